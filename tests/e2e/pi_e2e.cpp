@@ -1,0 +1,328 @@
+// pi-e2e [--case NAME]... -- COMMAND [ARG]...
+//
+// Runs COMMAND, the built program (or an emulator in front of it), once per case
+// and all cases at the same time; checks each run's standard output byte for
+// byte, its empty standard error, exit status 0, a lifetime of at least the
+// 15 s pause and, where a case says so, its peak memory. Each run starts in an
+// empty temporary directory, which must still be empty afterwards. Prints one
+// line per case and exits 1 if any failed.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kPrompt = "请输入生日，(格式为20000619)\n";
+constexpr double kPauseSeconds = 15.0;
+
+enum class Input {
+  kBytes,      // the case's bytes, then end of input
+  kClosed,     // file descriptor 0 is not open
+  kDirectory,  // a directory, which cannot be read
+  kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
+};
+
+enum class Output {
+  kPipe,              // captured and compared
+  kClosed,            // file descriptor 1 is not open
+  kClosedAfterPrompt  // a pipe whose reader goes away after the prompt line
+};
+
+struct Case {
+  std::string_view name;
+  Input input;
+  std::string_view bytes;
+  Output output;
+  std::string_view answer;  // what follows the prompt line
+  long max_rss_kib;         // 0: not checked
+};
+
+constexpr std::string_view kNotFound = "不存在\n";
+
+const Case kCases[] = {
+    {"birthday", Input::kBytes, "20000619\n", Output::kPipe, "20000619 存在\n位置 57847645\n", 0},
+    {"not-found", Input::kBytes, "19900101\n", Output::kPipe, kNotFound, 0},
+    {"at-zero", Input::kBytes, "1415\n", Output::kPipe, "1415 存在\n位置 0\n", 0},
+    {"leading-blank-lines", Input::kBytes, "\n\n   999999 and more words\n", Output::kPipe,
+     "999999 存在\n位置 761\n", 0},
+    {"first-token-only", Input::kBytes, "2000 06 19\n", Output::kPipe, "2000 存在\n位置 599\n", 0},
+    {"ideographic-space", Input::kBytes, "2000\u30000619\n", Output::kPipe,
+     "2000 存在\n位置 599\n", 0},
+    {"hyphens", Input::kBytes, "2000-06-19\n", Output::kPipe, kNotFound, 0},
+    {"crlf", Input::kBytes, "20000619\r\n", Output::kPipe, "20000619 存在\n位置 57847645\n", 0},
+    {"no-line-feed", Input::kBytes, "19491001", Output::kPipe, "19491001 存在\n位置 82267376\n", 0},
+    {"last-digits", Input::kBytes, "0187751592\n", Output::kPipe,
+     "0187751592 存在\n位置 99999990\n", 0},
+    {"empty-input", Input::kBytes, "", Output::kPipe, " 存在\n位置 0\n", 0},
+    {"white-space-only", Input::kBytes, " \n\t\u3000\n", Output::kPipe, " 存在\n位置 0\n", 0},
+    {"invalid-utf8", Input::kBytes, "1415\xff\n", Output::kPipe, kNotFound, 0},
+    {"nul-byte", Input::kBytes, "14\0" "15\n"sv, Output::kPipe, kNotFound, 0},
+    {"stdin-closed", Input::kClosed, "", Output::kPipe, " 存在\n位置 0\n", 0},
+    {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
+    {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
+    {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
+    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300 * 1024},
+};
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+Pipe MakePipe() {
+  int fds[2];
+  // Close-on-exec, so that no other case's child holds this pipe open.
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    std::perror("pipe2");
+    std::exit(2);
+  }
+  return {fds[0], fds[1]};
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;  // the program stopped reading, as it may
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
+void WriteHuge(int fd) {
+  std::string chunk;
+  while (chunk.size() < (1u << 20)) chunk += "0123456789";
+  chunk.resize(1u << 20);
+  for (int i = 0; i < 2048; ++i) {  // 2 GiB
+    const ssize_t wrote = write(fd, chunk.data(), chunk.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return;
+  }
+}
+
+// Reads until the end of input, or only through the first line feed.
+std::string ReadAll(int fd, bool first_line_only = false) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (first_line_only && bytes.back() == '\n') return bytes;
+  }
+}
+
+bool IsEmptyDirectory(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return false;
+  bool empty = true;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") empty = false;
+  }
+  closedir(dir);
+  return empty;
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Runs one case; returns an empty string when it passes, else what went wrong.
+std::string Run(const Case& c, const std::vector<std::string>& command) {
+  char directory_template[] = "/tmp/pi-e2e.XXXXXX";
+  const char* temp = mkdtemp(directory_template);
+  if (temp == nullptr) return "mkdtemp failed";
+  const std::string directory = temp;
+
+  Pipe in = MakePipe();
+  Pipe out = MakePipe();
+  Pipe err = MakePipe();
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  switch (c.input) {
+    case Input::kBytes:
+    case Input::kHuge:
+      posix_spawn_file_actions_adddup2(&actions, in.read, 0);
+      break;
+    case Input::kClosed:
+      posix_spawn_file_actions_addclose(&actions, 0);
+      break;
+    case Input::kDirectory:
+      posix_spawn_file_actions_addopen(&actions, 0, directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+      break;
+  }
+  if (c.output == Output::kClosed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out.write, 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
+
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  CloseFd(in.read);
+  CloseFd(out.write);
+  CloseFd(err.write);
+  if (spawned != 0) return std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+
+  std::string stdout_bytes;
+  if (c.output == Output::kClosedAfterPrompt) {
+    // The prompt comes before the program reads anything, so the reader can
+    // leave before the answer is written.
+    stdout_bytes = ReadAll(out.read, true);
+    CloseFd(out.read);
+  }
+  std::thread feeder([&] {
+    if (c.input == Input::kBytes) WriteAll(in.write, c.bytes);
+    if (c.input == Input::kHuge) WriteHuge(in.write);
+    CloseFd(in.write);
+  });
+  std::string stderr_bytes;
+  std::thread errors([&] { stderr_bytes = ReadAll(err.read); });
+  if (out.read >= 0) stdout_bytes += ReadAll(out.read);
+
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  feeder.join();
+  errors.join();
+  CloseFd(in.write);
+  CloseFd(out.read);
+  CloseFd(err.read);
+
+  std::string failure;
+  const auto fail = [&](const std::string& what) { failure += (failure.empty() ? "" : "; ") + what; };
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    fail("exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+         (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
+  }
+  if (seconds < kPauseSeconds) fail("ended after " + std::to_string(seconds) + " s");
+  const std::string expected = c.output == Output::kClosed ? ""
+                               : c.output == Output::kClosedAfterPrompt
+                                   ? std::string(kPrompt)
+                                   : std::string(kPrompt) + std::string(c.answer);
+  if (stdout_bytes != expected) {
+    fail("stdout \"" + Printable(stdout_bytes) + "\", expected \"" + Printable(expected) + "\"");
+  }
+  if (!stderr_bytes.empty()) fail("stderr \"" + Printable(stderr_bytes) + "\"");
+  if (c.max_rss_kib != 0 && usage.ru_maxrss > c.max_rss_kib) {
+    fail("peak RSS " + std::to_string(usage.ru_maxrss) + " KiB, limit " +
+         std::to_string(c.max_rss_kib) + " KiB");
+  }
+  if (!IsEmptyDirectory(directory)) fail("files left in the working directory");
+  rmdir(directory.c_str());
+  if (failure.empty()) {
+    std::printf("ok      %-22s %.1f s, peak RSS %ld KiB\n", std::string(c.name).c_str(), seconds,
+                usage.ru_maxrss);
+  }
+  return failure;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: pi-e2e [--case NAME]... -- COMMAND [ARG]...\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> selected;
+  std::vector<std::string> command;
+  int i = 1;
+  for (; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]) == "--case" && i + 1 < argc) {
+      selected.push_back(argv[++i]);
+    } else {
+      return Usage();
+    }
+  }
+  for (++i; i < argc; ++i) command.push_back(argv[i]);
+  if (command.empty()) return Usage();
+  // Each run starts in its own directory, so a relative path must be made whole.
+  if (command[0].find('/') != std::string::npos) {
+    char* whole = realpath(command[0].c_str(), nullptr);
+    if (whole == nullptr) {
+      std::perror(command[0].c_str());
+      return 2;
+    }
+    command[0] = whole;
+    std::free(whole);
+  }
+
+  // Writes to a child that has stopped reading must fail, not kill the driver.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<const Case*> cases;
+  for (const Case& c : kCases) {
+    if (selected.empty() || std::find(selected.begin(), selected.end(), c.name) != selected.end()) {
+      cases.push_back(&c);
+    }
+  }
+  if (cases.size() < (selected.empty() ? std::size(kCases) : selected.size())) {
+    std::fprintf(stderr, "pi-e2e: unknown case name\n");
+    return 2;
+  }
+
+  std::vector<std::string> failures(cases.size());
+  std::vector<std::thread> runs;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    runs.emplace_back([&, k] { failures[k] = Run(*cases[k], command); });
+  }
+  for (std::thread& run : runs) run.join();
+
+  int failed = 0;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    if (failures[k].empty()) continue;
+    std::printf("FAILED  %-22s %s\n", std::string(cases[k]->name).c_str(), failures[k].c_str());
+    ++failed;
+  }
+  std::printf("%zu of %zu cases passed\n", cases.size() - static_cast<std::size_t>(failed),
+              cases.size());
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,151 @@
+#include "token_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string Utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | c >> 6);
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | c >> 12);
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | c >> 18);
+    s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// The white-space ranges, as the program's users are promised them.
+bool IsWhiteSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Serves `input` in pieces of at most `chunk` bytes, as a pipe or terminal may.
+ByteReader Serve(std::string_view input, std::size_t chunk) {
+  return [input, chunk](std::span<char> buffer) mutable {
+    const std::size_t n = std::min({input.size(), chunk, buffer.size()});
+    std::copy_n(input.data(), n, buffer.data());
+    input.remove_prefix(n);
+    return n;
+  };
+}
+
+// Reads the token whole and in every small chunk size, which must all agree.
+std::string Read(std::string_view input, std::size_t limit = 1000) {
+  const std::string whole = ReadToken(Serve(input, SIZE_MAX), limit);
+  for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
+    EXPECT_EQ(ReadToken(Serve(input, chunk), limit), whole) << "chunk " << chunk;
+  }
+  return whole;
+}
+
+struct TokenCase {
+  std::string_view input;
+  std::string_view token;
+};
+
+}  // namespace
+
+TEST(ReadToken, EveryCodePointIsWhiteSpaceExactlyWhenPromised) {
+  for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string middle = "20" + Utf8(c) + "00";
+    const std::string token = ReadToken(Serve(middle, SIZE_MAX), 1000);
+    ASSERT_EQ(token, IsWhiteSpace(c) ? "20" : middle) << std::hex << "U+" << std::uint32_t{c};
+    const std::string leading = Utf8(c) + "2000";
+    ASSERT_EQ(ReadToken(Serve(leading, SIZE_MAX), 1000), IsWhiteSpace(c) ? "2000" : leading)
+        << std::hex << "U+" << std::uint32_t{c};
+  }
+}
+
+TEST(ReadToken, TakesTheFirstTokenOnly) {
+  const TokenCase cases[] = {
+      {"20000619\n", "20000619"},
+      {"20000619\r\n", "20000619"},
+      {"\n\n   999999 more words\n", "999999"},
+      {"2000 06 19", "2000"},
+      {"2000\xE3\x80\x80" "0619", "2000"},       // U+3000, the ideographic space
+      {"\xE3\x80\x80\xE2\x80\x8A\xC2\xA0" "1415\t", "1415"},
+      {"2000-06-19\n", "2000-06-19"},            // punctuation belongs to the token
+      {"2000/06/19", "2000/06/19"},
+      {"\xEF\xBC\x92\xEF\xBC\x90", "\xEF\xBC\x92\xEF\xBC\x90"},  // full-width digits are kept
+      {"2000\xE2\x80\x8B" "0619", "2000\xE2\x80\x8B" "0619"},      // U+200B is not white space
+      {"2000\xEF\xBB\xBF", "2000\xEF\xBB\xBF"},                    // nor is U+FEFF
+      {"2000\xE1\xA0\x8E" "0619", "2000\xE1\xA0\x8E" "0619"},      // nor U+180E
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(Read(c.input), c.token) << c.input;
+}
+
+TEST(ReadToken, EndOfInputBeforeATokenGivesTheEmptyQuery) {
+  for (const std::string_view input : {"", " ", "\n\n", "\r\n\t\v\f", "\xE3\x80\x80", " \xC2\x85"}) {
+    EXPECT_EQ(Read(input), "") << input;
+  }
+}
+
+TEST(ReadToken, KeepsBytesThatStartNoWhiteSpaceAsRead) {
+  using namespace std::string_view_literals;
+  const TokenCase cases[] = {
+      {"20\0" "00 x"sv, "20\0" "00"sv},             // NUL
+      {"\xFF\xFE" "1415"sv, "\xFF\xFE" "1415"sv},   // bytes that are never UTF-8
+      {"\x80\xBF"sv, "\x80\xBF"sv},                 // stray continuation bytes
+      {"1415\xE3\x80"sv, "1415\xE3\x80"sv},         // U+3000 cut off by the end of input
+      {"1415\xE3"sv, "1415\xE3"sv},
+      {"1415\xC2"sv, "1415\xC2"sv},
+      {"1415\xE3\x80 9"sv, "1415\xE3\x80"sv},       // cut off by a space
+      {"\xE2\xE3\x80\x80" "9"sv, "\xE2"sv},         // a broken lead byte before U+3000
+      {"\xC0\xA0 9"sv, "\xC0\xA0"sv},               // an overlong U+0020 is not a space
+      {"\xC2\xC2\xA0" "9"sv, "\xC2"sv},
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(Read(c.input), c.token) << c.input;
+}
+
+TEST(ReadToken, ReadsNothingAfterTheLineThatEndsTheToken) {
+  // A terminal delivers one line per read; one more read would wait for the user.
+  std::vector<std::string> lines = {"\n", "  20000619\n"};
+  int reads = 0;
+  const ByteReader terminal = [&](std::span<char> buffer) -> std::size_t {
+    if (reads == static_cast<int>(lines.size())) ADD_FAILURE() << "read after the token";
+    if (reads >= static_cast<int>(lines.size())) return 0;
+    const std::string& line = lines[static_cast<std::size_t>(reads++)];
+    std::copy(line.begin(), line.end(), buffer.data());
+    return line.size();
+  };
+  EXPECT_EQ(ReadToken(terminal, 1000), "20000619");
+  EXPECT_EQ(reads, 2);
+}
+
+TEST(ReadToken, StopsOneByteAfterTheLimit) {
+  for (const std::size_t limit : {0u, 1u, 7u, 8u, 9u, 70'000u}) {
+    const std::string input(limit + 100'000, '7');
+    EXPECT_EQ(ReadToken(Serve(input, SIZE_MAX), limit).size(), limit + 1) << limit;
+    EXPECT_EQ(ReadToken(Serve(input.substr(0, limit), 3), limit), input.substr(0, limit)) << limit;
+  }
+}
+
+TEST(ReadToken, StopsReadingAnEndlessTokenAtTheLimit) {
+  std::size_t served = 0;
+  const ByteReader endless = [&](std::span<char> buffer) {
+    std::fill(buffer.begin(), buffer.end(), '3');
+    served += buffer.size();
+    return buffer.size();
+  };
+  EXPECT_EQ(ReadToken(endless, 1'000'000).size(), 1'000'001u);
+  EXPECT_LT(served, 1'000'001u + 64 * 1024);
+}
