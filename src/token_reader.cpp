@@ -55,9 +55,7 @@ bool FillCharacter(Buffer& buffer, const ByteReader& read) {
 
 // Whether the byte can only start an ASCII character that is not white space;
 // those need no look-ahead.
-bool IsPlainByte(unsigned char c) {
-  return c < 0x80 && c != ' ' && (c < '\t' || c > '\r');
-}
+bool IsPlainByte(unsigned char c) { return c < 0x80 && c != ' ' && (c < '\t' || c > '\r'); }
 
 }  // namespace
 
@@ -68,15 +66,15 @@ std::size_t WhiteSpaceLength(std::string_view bytes) {
   };
   const unsigned char c = at(0);
   if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  if (c == 0xC2) return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;                 // U+0085, U+00A0
-  if (c == 0xE1) return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;                 // U+1680
-  if (c == 0xE3) return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;                 // U+3000
+  if (c == 0xC2) return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;  // U+0085, U+00A0
+  if (c == 0xE1) return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;  // U+1680
+  if (c == 0xE3) return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;  // U+3000
   if (c != 0xE2) return 0;
   if (at(1) == 0x80) {
     const unsigned char d = at(2);
     return (d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF ? 3 : 0;  // U+2000..
   }
-  return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;                                // U+205F
+  return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;  // U+205F
 }
 
 std::string ReadToken(const ByteReader& read, std::size_t limit) {

@@ -22,9 +22,9 @@ TEST(BuiltinFiles, EveryReadYieldsTheSameBlock) {
 
 TEST(BuiltinFiles, OnlyTheExactNameIsFound) {
   using namespace std::string_view_literals;
-  for (const std::string_view name : {"PI.TXT"sv, "Pi.txt"sv, "./pi.txt"sv, "dir/pi.txt"sv,
-                                      "/pi.txt"sv, "pi.txt "sv, "pi.tx"sv, "pi"sv, ""sv,
-                                      "pi.txt\0"sv}) {
+  for (const std::string_view name :
+       {"PI.TXT"sv, "Pi.txt"sv, "./pi.txt"sv, "dir/pi.txt"sv, "/pi.txt"sv, "pi.txt "sv, "pi.tx"sv,
+        "pi"sv, ""sv, "pi.txt\0"sv}) {
     const BuiltinFileRead read = ReadBuiltinFile(name);
     EXPECT_TRUE(read.failed) << '"' << name << '"';
     EXPECT_TRUE(read.bytes.empty()) << '"' << name << '"';

@@ -27,18 +27,18 @@ struct SearchCase {
 
 TEST(ContainsSubstring, BoundaryCases) {
   const SearchCase cases[] = {
-      {"", "", 0},                // the empty query occurs everywhere, first at 0
+      {"", "", 0},  // the empty query occurs everywhere, first at 0
       {"abc", "", 0},
       {"", "a", -1},
-      {"abc", "abc", 0},          // the whole text
-      {"abc", "abcd", -1},        // longer than the text
-      {"abcab", "ab", 0},         // only the leftmost occurrence counts
-      {"xxab", "ab", 2},          // at the last possible offset
-      {"xxa", "ab", -1},          // cut off by the end
-      {"aaab", "aab", 1},         // a false start that overlaps the match
+      {"abc", "abc", 0},    // the whole text
+      {"abc", "abcd", -1},  // longer than the text
+      {"abcab", "ab", 0},   // only the leftmost occurrence counts
+      {"xxab", "ab", 2},    // at the last possible offset
+      {"xxa", "ab", -1},    // cut off by the end
+      {"aaab", "aab", 1},   // a false start that overlaps the match
       {std::string_view("a\0b", 3), std::string_view("\0b", 2), 1},
       {"\xff\xfe\x80", "\xfe\x80", 1},
-      {"ABC", "abc", -1},         // no case folding
+      {"ABC", "abc", -1},            // no case folding
       {"2000", "\xEF\xBC\x92", -1},  // no full-width digits
   };
   for (const SearchCase& c : cases) {

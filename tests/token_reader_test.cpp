@@ -33,8 +33,8 @@ std::string Utf8(char32_t c) {
 // The white-space ranges, as the program's users are promised them.
 bool IsWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Serves `input` in pieces of at most `chunk` bytes, as a pipe or terminal may.
@@ -81,20 +81,31 @@ TEST(ReadToken, TakesTheFirstTokenOnly) {
       {"20000619\r\n", "20000619"},
       {"\n\n   999999 more words\n", "999999"},
       {"2000 06 19", "2000"},
-      {"2000\xE3\x80\x80" "0619", "2000"},       // U+3000, the ideographic space
-      {"\xE3\x80\x80\xE2\x80\x8A\xC2\xA0" "1415\t", "1415"},
-      {"2000-06-19\n", "2000-06-19"},            // punctuation belongs to the token
+      {"2000\xE3\x80\x80"
+       "0619",
+       "2000"},  // U+3000, the ideographic space
+      {"\xE3\x80\x80\xE2\x80\x8A\xC2\xA0"
+       "1415\t",
+       "1415"},
+      {"2000-06-19\n", "2000-06-19"},  // punctuation belongs to the token
       {"2000/06/19", "2000/06/19"},
       {"\xEF\xBC\x92\xEF\xBC\x90", "\xEF\xBC\x92\xEF\xBC\x90"},  // full-width digits are kept
-      {"2000\xE2\x80\x8B" "0619", "2000\xE2\x80\x8B" "0619"},      // U+200B is not white space
-      {"2000\xEF\xBB\xBF", "2000\xEF\xBB\xBF"},                    // nor is U+FEFF
-      {"2000\xE1\xA0\x8E" "0619", "2000\xE1\xA0\x8E" "0619"},      // nor U+180E
+      {"2000\xE2\x80\x8B"
+       "0619",
+       "2000\xE2\x80\x8B"
+       "0619"},                                  // U+200B is not white space
+      {"2000\xEF\xBB\xBF", "2000\xEF\xBB\xBF"},  // nor is U+FEFF
+      {"2000\xE1\xA0\x8E"
+       "0619",
+       "2000\xE1\xA0\x8E"
+       "0619"},  // nor U+180E
   };
   for (const TokenCase& c : cases) EXPECT_EQ(Read(c.input), c.token) << c.input;
 }
 
 TEST(ReadToken, EndOfInputBeforeATokenGivesTheEmptyQuery) {
-  for (const std::string_view input : {"", " ", "\n\n", "\r\n\t\v\f", "\xE3\x80\x80", " \xC2\x85"}) {
+  for (const std::string_view input :
+       {"", " ", "\n\n", "\r\n\t\v\f", "\xE3\x80\x80", " \xC2\x85"}) {
     EXPECT_EQ(Read(input), "") << input;
   }
 }
@@ -102,16 +113,26 @@ TEST(ReadToken, EndOfInputBeforeATokenGivesTheEmptyQuery) {
 TEST(ReadToken, KeepsBytesThatStartNoWhiteSpaceAsRead) {
   using namespace std::string_view_literals;
   const TokenCase cases[] = {
-      {"20\0" "00 x"sv, "20\0" "00"sv},             // NUL
-      {"\xFF\xFE" "1415"sv, "\xFF\xFE" "1415"sv},   // bytes that are never UTF-8
-      {"\x80\xBF"sv, "\x80\xBF"sv},                 // stray continuation bytes
-      {"1415\xE3\x80"sv, "1415\xE3\x80"sv},         // U+3000 cut off by the end of input
+      {"20\0"
+       "00 x"sv,
+       "20\0"
+       "00"sv},  // NUL
+      {"\xFF\xFE"
+       "1415"sv,
+       "\xFF\xFE"
+       "1415"sv},                            // bytes that are never UTF-8
+      {"\x80\xBF"sv, "\x80\xBF"sv},          // stray continuation bytes
+      {"1415\xE3\x80"sv, "1415\xE3\x80"sv},  // U+3000 cut off by the end of input
       {"1415\xE3"sv, "1415\xE3"sv},
       {"1415\xC2"sv, "1415\xC2"sv},
-      {"1415\xE3\x80 9"sv, "1415\xE3\x80"sv},       // cut off by a space
-      {"\xE2\xE3\x80\x80" "9"sv, "\xE2"sv},         // a broken lead byte before U+3000
-      {"\xC0\xA0 9"sv, "\xC0\xA0"sv},               // an overlong U+0020 is not a space
-      {"\xC2\xC2\xA0" "9"sv, "\xC2"sv},
+      {"1415\xE3\x80 9"sv, "1415\xE3\x80"sv},  // cut off by a space
+      {"\xE2\xE3\x80\x80"
+       "9"sv,
+       "\xE2"sv},                      // a broken lead byte before U+3000
+      {"\xC0\xA0 9"sv, "\xC0\xA0"sv},  // an overlong U+0020 is not a space
+      {"\xC2\xC2\xA0"
+       "9"sv,
+       "\xC2"sv},
   };
   for (const TokenCase& c : cases) EXPECT_EQ(Read(c.input), c.token) << c.input;
 }

@@ -45,8 +45,8 @@ double Seconds(const Progress& progress) {
 void BeginPhase(Progress& progress, std::string_view phase) {
   progress.phase = phase;
   progress.shown_percent = -1;
-  std::fprintf(stderr, "pi-digits-gen: %s... (%.1f s)%s", progress.phase.c_str(),
-               Seconds(progress), progress.terminal ? "" : "\n");
+  std::fprintf(stderr, "pi-digits-gen: %s... (%.1f s)%s", progress.phase.c_str(), Seconds(progress),
+               progress.terminal ? "" : "\n");
 }
 
 // On a terminal the phase's line is redrawn in place; elsewhere a line is

@@ -7,6 +7,7 @@
 // empty temporary directory, which must still be empty afterwards. Prints one
 // line per case and exits 1 if any failed.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,14 +15,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -65,8 +65,8 @@ const Case kCases[] = {
     {"leading-blank-lines", Input::kBytes, "\n\n   999999 and more words\n", Output::kPipe,
      "999999 存在\n位置 761\n", 0},
     {"first-token-only", Input::kBytes, "2000 06 19\n", Output::kPipe, "2000 存在\n位置 599\n", 0},
-    {"ideographic-space", Input::kBytes, "2000\u30000619\n", Output::kPipe,
-     "2000 存在\n位置 599\n", 0},
+    {"ideographic-space", Input::kBytes, "2000\u30000619\n", Output::kPipe, "2000 存在\n位置 599\n",
+     0},
     {"hyphens", Input::kBytes, "2000-06-19\n", Output::kPipe, kNotFound, 0},
     {"crlf", Input::kBytes, "20000619\r\n", Output::kPipe, "20000619 存在\n位置 57847645\n", 0},
     {"no-line-feed", Input::kBytes, "19491001", Output::kPipe, "19491001 存在\n位置 82267376\n", 0},
@@ -75,7 +75,10 @@ const Case kCases[] = {
     {"empty-input", Input::kBytes, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"white-space-only", Input::kBytes, " \n\t\u3000\n", Output::kPipe, " 存在\n位置 0\n", 0},
     {"invalid-utf8", Input::kBytes, "1415\xff\n", Output::kPipe, kNotFound, 0},
-    {"nul-byte", Input::kBytes, "14\0" "15\n"sv, Output::kPipe, kNotFound, 0},
+    {"nul-byte", Input::kBytes,
+     "14\0"
+     "15\n"sv,
+     Output::kPipe, kNotFound, 0},
     {"stdin-closed", Input::kClosed, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
@@ -237,7 +240,9 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   CloseFd(err.read);
 
   std::string failure;
-  const auto fail = [&](const std::string& what) { failure += (failure.empty() ? "" : "; ") + what; };
+  const auto fail = [&](const std::string& what) {
+    failure += (failure.empty() ? "" : "; ") + what;
+  };
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fail("exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
          (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
