@@ -19,6 +19,20 @@ pi_digits_end:
 // The block is data: keep the stack non-executable.
         .section .note.GNU-stack,"",@progbits
 
+#elif defined(_WIN32)
+
+// PE/COFF: "dr" is read-only data (a bare .rodata would be writable). Section
+// alignment in an object file stops at 8 KiB (IMAGE_SCN_ALIGN_8192BYTES), and
+// Windows maps images in 4 KiB pages whatever is asked, so 4 KiB is all that
+// can be had. x86-64 Windows symbols carry no leading underscore.
+        .section .rdata,"dr"
+        .balign 4096
+        .globl pi_digits_begin
+pi_digits_begin:
+        .incbin PI_DIGITS_PATH
+        .globl pi_digits_end
+pi_digits_end:
+
 #else
 #error "no section spelling for this object format"
 #endif
