@@ -1,0 +1,66 @@
+# cmake -D TMUX=<tmux> -D WORK=<directory> -D "COMMAND=<emulator>;<program>" -P console_wine.cmake
+#
+# The conversation as a user at a console sees it: runs COMMAND in a terminal
+# (a detached tmux session), waits for the prompt, types the date with an
+# ideographic space (U+3000) between year and month-day and presses Enter, then
+# reads the rendered screen. The screen, not the raw bytes, is what counts: a
+# console writes its text among cursor moves and redraws.
+
+set(socket "${WORK}/tmux.socket")
+set(prompt "请输入生日，(格式为20000619)")
+# The whole screen rendered as text, one line per row.
+function(read_screen out)
+  execute_process(COMMAND "${TMUX}" -S "${socket}" capture-pane -p -t pi
+                  OUTPUT_VARIABLE screen ERROR_QUIET)
+  set(${out} "${screen}" PARENT_SCOPE)
+endfunction()
+
+# Polls the screen every 0.2 s until it shows `text`; fails after `seconds`.
+function(wait_for text seconds)
+  math(EXPR tries "${seconds} * 5")
+  foreach(try RANGE ${tries})
+    read_screen(screen)
+    string(FIND "${screen}" "${text}" at)
+    if(at GREATER_EQUAL 0)
+      return()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
+  endforeach()
+  stop_and_fail("\"${text}\" did not appear within ${seconds} s")
+endfunction()
+
+function(stop_and_fail why)
+  read_screen(screen)
+  execute_process(COMMAND "${TMUX}" -S "${socket}" kill-server ERROR_QUIET)
+  message(FATAL_ERROR "${why}; the screen:\n${screen}")
+endfunction()
+
+file(MAKE_DIRECTORY "${WORK}")
+# -u: the terminal is UTF-8 whatever the locale of the test run; the program's
+# side gets a UTF-8 locale too, which wine's console follows when it converts
+# between the terminal's bytes and the program's UTF-16.
+execute_process(
+  COMMAND "${TMUX}" -u -S "${socket}" -f /dev/null new-session -d -s pi -x 80 -y 12
+          env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${COMMAND}
+  RESULT_VARIABLE result)
+if(NOT result STREQUAL "0")
+  message(FATAL_ERROR "tmux cannot start a session: ${result}")
+endif()
+# The session outlives the program for a little, so that the screen can still
+# be read once the answer is on it.
+execute_process(COMMAND "${TMUX}" -S "${socket}" set-option -t pi remain-on-exit on)
+
+wait_for("${prompt}" 60)
+execute_process(COMMAND "${TMUX}" -S "${socket}" send-keys -t pi -l "2000　0619")
+execute_process(COMMAND "${TMUX}" -S "${socket}" send-keys -t pi Enter)
+wait_for("位置 599" 60)
+
+read_screen(screen)
+foreach(text "${prompt}" "2000 存在" "位置 599")
+  string(FIND "${screen}" "${text}" at)
+  if(at LESS 0)
+    stop_and_fail("the screen does not show \"${text}\"")
+  endif()
+endforeach()
+execute_process(COMMAND "${TMUX}" -S "${socket}" kill-server ERROR_QUIET)
+message(STATUS "the console showed:\n${screen}")
