@@ -43,9 +43,9 @@ std::size_t ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
     DWORD more = 0;
     if (ReadConsoleW(handle, units.data() + got, 1, &more, nullptr) != 0) got += more;
   }
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(got),
-                                        buffer.data(), static_cast<int>(buffer.size()), nullptr,
-                                        nullptr);
+  const int bytes =
+      WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(got), buffer.data(),
+                          static_cast<int>(buffer.size()), nullptr, nullptr);
   return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
 }
 
