@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -28,8 +29,10 @@ bool IsConsole(HANDLE handle) {
 // surrogate becomes U+FFFD, 3), so reading at most size / 3 units, one of them
 // kept back for the low half of a pair, always fits the caller's buffer: no
 // character is ever split between two reads, and nothing is held between calls.
+// A read takes at most 8,192 units (24 KiB of UTF-8), well inside what one
+// ReadConsoleW call and an int byte count can carry.
 std::size_t ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
-  const std::size_t room = buffer.size() / 3;
+  const std::size_t room = std::min<std::size_t>(buffer.size() / 3, 8192);
   if (room < 2) return 0;  // too small for one character and its pair
   std::wstring units(room, L'\0');
   DWORD got = 0;
@@ -50,6 +53,7 @@ std::size_t ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
 }
 
 // Writes UTF-16 so that the text shows whatever the console's code page is.
+// The program writes whole lines, so each call holds whole UTF-8 characters.
 // WriteConsoleW takes at most 64 KiB per call on older Windows, hence chunks of
 // 8,192 units that never end between the halves of a surrogate pair.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {

@@ -1,4 +1,4 @@
-# cmake -D TMUX=<tmux> -D WORK=<directory> -D "COMMAND=<emulator>;<program>" -P console_wine.cmake
+# cmake -D TMUX=<tmux> -D WORK=<working directory> -D "COMMAND=<emulator>;<program>" -P console_wine.cmake
 #
 # The conversation as a user at a console sees it: runs COMMAND in a terminal
 # (a detached tmux session), waits for the prompt, types the date with an
@@ -6,11 +6,17 @@
 # reads the rendered screen. The screen, not the raw bytes, is what counts: a
 # console writes its text among cursor moves and redraws.
 
-set(socket "${WORK}/tmux.socket")
+# A tmux server of this test's own, named for the build tree: a socket path in the
+# tree could pass the 107 bytes a Unix socket's name may have.
+string(SHA1 tree "${WORK}")
+string(SUBSTRING "${tree}" 0 12 tree)
+set(server pi-birthday-console-${tree})
+# Run from inside tmux, the test must not talk to the user's server.
+unset(ENV{TMUX})
 set(prompt "请输入生日，(格式为20000619)")
 # The whole screen rendered as text, one line per row.
 function(read_screen out)
-  execute_process(COMMAND "${TMUX}" -S "${socket}" capture-pane -p -t pi
+  execute_process(COMMAND "${TMUX}" -L "${server}" capture-pane -p -t pi
                   OUTPUT_VARIABLE screen ERROR_QUIET)
   set(${out} "${screen}" PARENT_SCOPE)
 endfunction()
@@ -31,16 +37,18 @@ endfunction()
 
 function(stop_and_fail why)
   read_screen(screen)
-  execute_process(COMMAND "${TMUX}" -S "${socket}" kill-server ERROR_QUIET)
+  execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
   message(FATAL_ERROR "${why}; the screen:\n${screen}")
 endfunction()
 
 file(MAKE_DIRECTORY "${WORK}")
+# A session left by an interrupted run would stand in the way.
+execute_process(COMMAND "${TMUX}" -L "${server}" kill-server OUTPUT_QUIET ERROR_QUIET)
 # -u: the terminal is UTF-8 whatever the locale of the test run; the program's
 # side gets a UTF-8 locale too, which wine's console follows when it converts
 # between the terminal's bytes and the program's UTF-16.
 execute_process(
-  COMMAND "${TMUX}" -u -S "${socket}" -f /dev/null new-session -d -s pi -x 80 -y 12
+  COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s pi -x 80 -y 12 -c "${WORK}"
           env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${COMMAND}
   RESULT_VARIABLE result)
 if(NOT result STREQUAL "0")
@@ -48,11 +56,11 @@ if(NOT result STREQUAL "0")
 endif()
 # The session outlives the program for a little, so that the screen can still
 # be read once the answer is on it.
-execute_process(COMMAND "${TMUX}" -S "${socket}" set-option -t pi remain-on-exit on)
+execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t pi remain-on-exit on)
 
 wait_for("${prompt}" 60)
-execute_process(COMMAND "${TMUX}" -S "${socket}" send-keys -t pi -l "2000　0619")
-execute_process(COMMAND "${TMUX}" -S "${socket}" send-keys -t pi Enter)
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t pi -l "2000　0619")
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t pi Enter)
 wait_for("位置 599" 60)
 
 read_screen(screen)
@@ -62,5 +70,5 @@ foreach(text "${prompt}" "2000 存在" "位置 599")
     stop_and_fail("the screen does not show \"${text}\"")
   endif()
 endforeach()
-execute_process(COMMAND "${TMUX}" -S "${socket}" kill-server ERROR_QUIET)
+execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
 message(STATUS "the console showed:\n${screen}")
