@@ -70,5 +70,19 @@ foreach(text "${prompt}" "2000 存在" "位置 599")
     stop_and_fail("the screen does not show \"${text}\"")
   endif()
 endforeach()
+
+# Then the pause, and the end with status 0, as from a pipe.
+foreach(try RANGE 300)
+  execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t pi
+                          "#{pane_dead} #{pane_dead_status}"
+                  OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(state MATCHES "^1 ")
+    break()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
+endforeach()
+if(NOT state STREQUAL "1 0")
+  stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
+endif()
 execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
 message(STATUS "the console showed:\n${screen}")
