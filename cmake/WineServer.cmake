@@ -1,13 +1,14 @@
 # cmake -D ACTION=start|stop -D WINE=<wine> -D WINESERVER=<wineserver> -P WineServer.cmake
 #
 # Starts or stops the wine server of the prefix named by WINEPREFIX, for the
-# tests that run the cross-built program. Every process wine starts in the
-# background (the server, services.exe, winedevice.exe, explorer.exe) inherits
-# the standard streams of the process that made it needed, and CTest waits for a
-# test's streams to close: started from a test, they would hold that test open
-# until the last one ends. So "start" makes them all here, on /dev/null, with a
-# persistent server that keeps them until "stop". The first start in a build
-# tree also creates the prefix, which takes 5 to 10 s.
+# tests that run the cross-built program. The processes wine starts in the
+# background (the server, services.exe, winedevice.exe) inherit the standard
+# streams of the process that first needed them, so a test that started them
+# could be held open by its own pipes; and a prefix created or updated inside a
+# test writes "wine: created the configuration directory" to that test's
+# standard error, which the end-to-end checks reject. So "start" does all of
+# that here, on /dev/null, with a persistent server that keeps the background
+# processes until "stop". Creating a prefix takes 5 to 10 s.
 
 if(ACTION STREQUAL "start")
   execute_process(
