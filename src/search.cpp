@@ -1,6 +1,64 @@
+// ContainsSubstring: the leftmost occurrence in O(n + m) time and O(1) extra
+// space for every input pair, at about the speed of reading the text on
+// ordinary input.
+//
+// - Needles of 1 to 32 bytes, with a vector kernel: the kernel's find_short.
+//   Three probe bytes filter 64 start positions at a time; a block with a
+//   candidate compares all m needle bytes in vector registers. At most m + 3
+//   vector compares per block, so linear with a constant bound by 32 even on
+//   text such as "000...0".
+// - Everything else: the kernel's candidate filter, each candidate confirmed
+//   by comparing the needle 8 bytes at a time. The bytes compared are counted,
+//   and once they pass twice the text passed over plus the needle's length,
+//   candidates have stopped paying (runs, periodic text) and Two-Way takes
+//   the rest of the text: O(m) to factorise the needle, at most 2n compares.
+//   So confirmation costs at most 2(n + m) compares in all, before Two-Way.
+
 #include "search.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "search_kernel.h"
+#include "search_two_way.h"
+
+namespace {
+
+// How many leading bytes a and b share, of the first `size`.
+std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    if (std::memcmp(a + i, b + i, 8) != 0) break;
+  }
+  while (i < size && a[i] == b[i]) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view s,
+                              std::string_view date) {
+  const std::size_t m = date.size();
+  if (m == 0) return 0;
+  if (m > s.size()) return -1;
+  if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(s, date);
+
+  std::size_t compared = 0;
+  for (std::size_t c = kernel.next_candidate(s, date, 0); c != s.size();
+       c = kernel.next_candidate(s, date, c + 1)) {
+    const std::size_t same = CommonPrefix(s.data() + c, date.data(), m);
+    if (same == m) return static_cast<std::int64_t>(c);
+    compared += same + 1;
+    if (compared > 2 * (c + m)) {
+      const std::int64_t rest = TwoWaySearch(s.substr(c + 1), date);
+      return rest < 0 ? -1 : static_cast<std::int64_t>(c + 1) + rest;
+    }
+  }
+  return -1;
+}
+
 std::int64_t ContainsSubstring(std::string_view s, std::string_view date) {
-  const std::size_t index = s.find(date);
-  return index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index);
+  return SearchWithKernel(BestSearchKernel(), s, date);
 }

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "builtin_files.h"
+#include "search_kernel.h"
+#include "search_two_way.h"
 
 namespace {
 
@@ -86,5 +93,140 @@ TEST(ContainsSubstring, KnownOffsetsInTheDigitsOfPi) {
   };
   for (const SearchCase& c : cases) {
     EXPECT_EQ(ContainsSubstring(c.s, c.date), c.index) << c.date;
+  }
+}
+
+namespace {
+
+// A search under test: every kernel this CPU runs, through the whole search,
+// and Two-Way alone (the whole search reaches it only on hard inputs).
+struct Searcher {
+  std::string name;
+  std::function<std::int64_t(std::string_view, std::string_view)> search;
+};
+
+std::vector<Searcher> AllSearchers() {
+  std::vector<Searcher> searchers;
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    searchers.push_back(
+        {std::string(kernel.name), [kernel](std::string_view s, std::string_view d) {
+           return SearchWithKernel(kernel, s, d);
+         }});
+  }
+  searchers.push_back({"two-way", TwoWaySearch});
+  return searchers;
+}
+
+// Text shapes that defeat byte filters: runs, short periods, near-periodic
+// text; and random text for contrast. Letters 'a'/'b' stand for the two
+// letters of the alphabet in use.
+struct TextShape {
+  std::string_view period;
+  unsigned flips_per_1000;  // letters swapped at random
+};
+
+constexpr TextShape kShapes[] = {
+    {"a", 0}, {"a", 15}, {"ab", 0}, {"ab", 15}, {"aab", 0}, {"abbab", 10}, {"ab", 500},
+};
+
+std::string Generate(const TextShape& shape, std::size_t size, std::string_view alphabet,
+                     std::mt19937& rng) {
+  std::string text(size, '\0');
+  const std::size_t phase = rng() % shape.period.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    bool b = shape.period[(i + phase) % shape.period.size()] == 'b';
+    if (rng() % 1000 < shape.flips_per_1000) b = !b;
+    text[i] = alphabet[b ? 1 : 0];
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnGeneratedText) {
+  // Texts of 0-300 bytes and needles of 0-40 over two-letter alphabets, the
+  // needle of the same shape as the text, often with one letter changed (a
+  // near miss), planted at each of the first and last few offsets or not at
+  // all; each text starts 0-63 bytes past a 64-byte boundary.
+  const std::vector<Searcher> searchers = AllSearchers();
+  constexpr std::string_view kAlphabets[] = {"ab", "01"};
+  alignas(64) static char buffer[64 + 300];
+  std::mt19937 rng(20000619);
+  std::size_t count = 0;
+  for (std::size_t n = 0; n <= 300; ++n) {
+    for (std::size_t m = 0; m <= 40; ++m) {
+      for (const TextShape& shape : kShapes) {
+        const std::string_view alphabet = kAlphabets[count % 2];
+        std::string date = Generate(shape, m, alphabet, rng);
+        if (m > 0 && rng() % 2 == 0) {
+          char& c = date[rng() % m];
+          c = c == alphabet[0] ? alphabet[1] : alphabet[0];
+        }
+        // Offsets 0-2 and the last three, or none (plant == 6).
+        for (std::size_t plant = 0; plant <= 6; ++plant) {
+          std::string text = Generate(shape, n, alphabet, rng);
+          if (plant < 6 && m <= n) {
+            const std::size_t at = plant < 3 ? plant : n - m - (plant - 3);
+            if (at > n - m) continue;  // offset beyond the last start
+            text.replace(at, m, date);
+          }
+          char* start = buffer + (count++ % 64);
+          std::memcpy(start, text.data(), n);
+          const std::string_view s(start, n);
+          const std::int64_t expected = NaiveSearch(s, date);
+          for (const Searcher& searcher : searchers) {
+            ASSERT_EQ(searcher.search(s, date), expected)
+                << searcher.name << ": \"" << text << "\" / \"" << date << '"';
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnLongNeedles) {
+  // Needles past the vector kernels' limit of 32 bytes and past one 64-byte
+  // block, over runs and periodic text where every position is a candidate:
+  // the search gives up on candidates and hands the rest to Two-Way.
+  const std::vector<Searcher> searchers = AllSearchers();
+  const std::size_t lengths[] = {33, 63, 64, 65, 100, 1000, 1001};
+  for (const std::size_t m : lengths) {
+    for (const std::string_view period : {"0", "01", "001"}) {
+      std::string text;
+      while (text.size() < 5000) text += period;
+      std::string date = text.substr(0, m);
+      for (const std::size_t flip : {m - 1, m / 2, std::size_t{1}}) {
+        std::string near = date;
+        near[flip] = near[flip] == '0' ? '1' : '0';
+        for (const std::size_t at : {std::size_t{0}, std::size_t{2345}, text.size() - m}) {
+          std::string s = text;
+          s.replace(at, m, near);
+          const std::int64_t expected = NaiveSearch(s, near);
+          for (const Searcher& searcher : searchers) {
+            ASSERT_EQ(searcher.search(s, near), expected)
+                << searcher.name << ": m " << m << ", period " << period << ", flip " << flip
+                << ", at " << at;
+            ASSERT_EQ(searcher.search(s.substr(0, at + m - 1), near),
+                      NaiveSearch(s.substr(0, at + m - 1), near))
+                << searcher.name << ": cut short, m " << m;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(ContainsSubstring, LongNeedlesFromTheDigitsOfPi) {
+  // Taken from the end of the digits, found only there; with the last byte
+  // changed, found nowhere. The reference is the standard library's find.
+  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
+  for (const std::size_t m : {std::size_t{33}, std::size_t{1000}, std::size_t{100'000}}) {
+    std::string date(digits.substr(digits.size() - m));
+    EXPECT_EQ(ContainsSubstring(digits, date), static_cast<std::int64_t>(digits.size() - m)) << m;
+    date.back() = date.back() == '0' ? '1' : '0';
+    const std::size_t index = digits.find(date);
+    EXPECT_EQ(ContainsSubstring(digits, date),
+              index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index))
+        << m;
   }
 }

@@ -1,0 +1,129 @@
+// The SSE2 kernel, the x86-64 baseline: every x86-64 CPU runs it.
+//
+// Blocks of 64 start positions, one bit each, read as four 16-byte vectors. A
+// block costs 12 loads and compares for the probes; only when a probe
+// candidate survives does it compare every needle byte (4 loads and compares
+// per needle byte, stopping as soon as no position is left). Loads stay
+// inside the text: a block at i reads s[i, i + 64 + m - 1), and the last,
+// partial block is read as the overlapping block that ends at the last start.
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "search_kernel.h"
+
+namespace {
+
+struct Probes {
+  std::size_t at[3];
+  __m128i byte[3];
+};
+
+__m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+std::uint64_t Bits(const __m128i (&v)[4]) {
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(v[k]))} << (16 * k);
+  }
+  return bits;
+}
+
+Probes MakeProbes(std::string_view date) {
+  const SearchProbes q = ProbesFor(date.size());
+  Probes p{};
+  for (int k = 0; k < 3; ++k) {
+    p.at[k] = q.at[k];
+    p.byte[k] = _mm_set1_epi8(date[q.at[k]]);
+  }
+  return p;
+}
+
+// Bit k set when the probes agree at start t + k.
+std::uint64_t ProbeBlock(const char* t, const Probes& p) {
+  __m128i v[4];
+  for (int b = 0; b < 4; ++b) {
+    v[b] = _mm_cmpeq_epi8(Load(t + p.at[0] + 16 * b), p.byte[0]);
+    v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[1] + 16 * b), p.byte[1]));
+    v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[2] + 16 * b), p.byte[2]));
+  }
+  return Bits(v);
+}
+
+// Bit k set when the whole needle matches at start t + k. Checks for an empty
+// block every 4 needle bytes: often enough to stop early on runs, rarely
+// enough that the test costs little.
+std::uint64_t ExactBlock(const char* t, const __m128i* needle, std::size_t m) {
+  __m128i v[4];
+  for (int b = 0; b < 4; ++b) v[b] = _mm_set1_epi8(-1);
+  for (std::size_t k = 0; k < m; ++k) {
+    for (int b = 0; b < 4; ++b) {
+      v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + k + 16 * b), needle[k]));
+    }
+    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
+    if (k % 4 == 3 && _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
+      return 0;
+    }
+  }
+  return Bits(v);
+}
+
+}  // namespace
+
+std::int64_t FindShortSse2(std::string_view s, std::string_view date) {
+  const char* t = s.data();
+  const std::size_t m = date.size();
+  const std::size_t starts = s.size() - m + 1;
+  const Probes p = MakeProbes(date);
+  __m128i needle[kShortNeedleMax];
+  for (std::size_t k = 0; k < m; ++k) needle[k] = _mm_set1_epi8(date[k]);
+
+  std::size_t i = 0;
+  for (; i + 64 <= starts; i += 64) {
+    if (ProbeBlock(t + i, p) == 0) continue;
+    const std::uint64_t hits = ExactBlock(t + i, needle, m);
+    if (hits != 0) {
+      return static_cast<std::int64_t>(i + static_cast<std::size_t>(std::countr_zero(hits)));
+    }
+  }
+  if (i == starts) return -1;
+  if (starts >= 64) {
+    const std::size_t j = starts - 64;  // j < i < starts: the starts before i are done
+    const std::uint64_t hits = ExactBlock(t + j, needle, m) & ~std::uint64_t{0} << (i - j);
+    return hits == 0
+               ? -1
+               : static_cast<std::int64_t>(j + static_cast<std::size_t>(std::countr_zero(hits)));
+  }
+  // Fewer than 64 starts in all: at most 64 * 32 byte compares.
+  for (; i < starts; ++i) {
+    if (std::memcmp(t + i, date.data(), m) == 0) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+std::size_t NextCandidateSse2(std::string_view s, std::string_view date, std::size_t from) {
+  const char* t = s.data();
+  const std::size_t starts = s.size() - date.size() + 1;
+  const Probes p = MakeProbes(date);
+  std::size_t i = from;
+  for (; i + 64 <= starts; i += 64) {
+    const std::uint64_t hits = ProbeBlock(t + i, p);
+    if (hits != 0) return i + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  if (i >= starts) return s.size();
+  if (starts >= 64) {
+    const std::size_t j = starts - 64;
+    const std::uint64_t hits = ProbeBlock(t + j, p) & ~std::uint64_t{0} << (i - j);
+    return hits == 0 ? s.size() : j + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+  const SearchProbes q = ProbesFor(date.size());
+  for (; i < starts; ++i) {
+    if (ProbesAgree(t + i, date, q)) return i;
+  }
+  return s.size();
+}
