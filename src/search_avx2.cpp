@@ -37,7 +37,7 @@ __attribute__((target("avx2"))) std::uint64_t Bits(__m256i lo, __m256i hi) {
 }
 
 __attribute__((target("avx2"))) Probes MakeProbes(std::string_view date) {
-  const SearchProbes q = ProbesFor(date.size());
+  const SearchProbes q = ProbesFor(date);
   Probes p{};
   for (int k = 0; k < 3; ++k) {
     p.at[k] = q.at[k];
@@ -67,8 +67,10 @@ __attribute__((target("avx2"))) std::uint64_t ExactBlock(const char* t, const __
   for (std::size_t k = 0; k < m; ++k) {
     lo = _mm256_and_si256(lo, _mm256_cmpeq_epi8(Load(t + k), needle[k]));
     hi = _mm256_and_si256(hi, _mm256_cmpeq_epi8(Load(t + k + 32), needle[k]));
-    const __m256i any = _mm256_or_si256(lo, hi);
-    if (k % 4 == 3 && _mm256_testz_si256(any, any)) return 0;
+    if (k % 4 == 3) {
+      const __m256i any = _mm256_or_si256(lo, hi);
+      if (_mm256_testz_si256(any, any)) return 0;
+    }
   }
   return Bits(lo, hi);
 }
@@ -86,8 +88,15 @@ __attribute__((target("avx2"))) std::int64_t FindShortAvx2(std::string_view s,
 
   std::size_t i = 0;
   for (; i + 64 <= starts; i += 64) {
-    if (ProbeBlock(t + i, p) == 0) continue;
-    const std::uint64_t hits = ExactBlock(t + i, needle, m);
+    std::uint64_t hits = ProbeBlock(t + i, p);
+    if (hits == 0) continue;
+    // A few candidates cost less one by one; many (runs, periodic text) cost
+    // less all at once.
+    for (int k = 0; k < 4 && hits != 0; ++k, hits &= hits - 1) {
+      const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
+      if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+    }
+    if (hits != 0) hits &= ExactBlock(t + i, needle, m);
     if (hits != 0)
       return static_cast<std::int64_t>(i + static_cast<std::size_t>(std::countr_zero(hits)));
   }
@@ -123,7 +132,7 @@ __attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view s
     const std::uint64_t hits = ProbeBlock(t + j, p) & ~std::uint64_t{0} << (i - j);
     return hits == 0 ? s.size() : j + static_cast<std::size_t>(std::countr_zero(hits));
   }
-  const SearchProbes q = ProbesFor(date.size());
+  const SearchProbes q = ProbesFor(date);
   for (; i < starts; ++i) {
     if (ProbesAgree(t + i, date, q)) return i;
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -15,23 +16,55 @@
 // by the needle length (at most 35 vector compares per block).
 inline constexpr std::size_t kShortNeedleMax = 32;
 
-// The probes are the first, middle and last byte of the needle's first 32
-// bytes. On digit text three bytes leave about one candidate per thousand
-// positions (two leave one per hundred, and each costs a mispredicted branch);
-// keeping them within 32 bytes keeps all loads within one pass over the text,
-// whatever the needle length.
+// The probes are the first and last byte of the needle's first 32 bytes and,
+// between them, the byte nearest the middle that differs from the byte before
+// it (else the middle one). On digit text three bytes leave about one
+// candidate per thousand positions (two leave one per hundred, each costing
+// a mispredicted branch); a byte that ends a run of equal bytes is one that
+// text made of runs, such as "000...0", rarely matches. Keeping the probes
+// within 32 bytes keeps all loads within one pass over the text, whatever
+// the needle length.
 struct SearchProbes {
   std::size_t at[3];
 };
 
-inline SearchProbes ProbesFor(std::size_t size) {
-  const std::size_t w = size < kShortNeedleMax ? size : kShortNeedleMax;
-  return {{0, (w - 1) / 2, w - 1}};
+inline SearchProbes ProbesFor(std::string_view date) {
+  const std::size_t w = date.size() < kShortNeedleMax ? date.size() : kShortNeedleMax;
+  const std::size_t middle = (w - 1) / 2;
+  for (std::size_t d = 0; d <= middle; ++d) {
+    const std::size_t right = middle + d;
+    const std::size_t left = middle - d;
+    if (right >= 1 && right + 1 < w && date[right] != date[right - 1]) return {{0, right, w - 1}};
+    if (left >= 1 && date[left] != date[left - 1]) return {{0, left, w - 1}};
+  }
+  return {{0, middle, w - 1}};
 }
 
 // Whether the text at `t` agrees with `date` on the probes `q`.
 inline bool ProbesAgree(const char* t, std::string_view date, const SearchProbes& q) {
   return t[q.at[0]] == date[q.at[0]] && t[q.at[1]] == date[q.at[1]] && t[q.at[2]] == date[q.at[2]];
+}
+
+// Whether a[0, m) equals b[0, m), for m <= 32, in at most four 8-byte
+// compares (overlapping at the end) or two shorter ones: the cheap check of a
+// single candidate.
+inline bool SameBytes(const char* a, const char* b, std::size_t m) {
+  const auto same = [a, b](std::size_t at, std::size_t width) {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::memcpy(&x, a + at, width);
+    std::memcpy(&y, b + at, width);
+    return x == y;
+  };
+  if (m >= 8) {
+    for (std::size_t i = 0; i + 8 < m; i += 8) {
+      if (!same(i, 8)) return false;
+    }
+    return same(m - 8, 8);
+  }
+  if (m >= 4) return same(0, 4) && same(m - 4, 4);
+  if (m >= 2) return same(0, 2) && same(m - 2, 2);
+  return *a == *b;
 }
 
 struct SearchKernel {

@@ -11,7 +11,7 @@
 std::size_t NextCandidateScalar(std::string_view s, std::string_view date, std::size_t from) {
   const char* t = s.data();
   const std::size_t starts = s.size() - date.size() + 1;
-  const SearchProbes q = ProbesFor(date.size());  // q.at[0] is 0
+  const SearchProbes q = ProbesFor(date);  // q.at[0] is 0
   for (std::size_t i = from; i < starts; ++i) {
     const void* hit = std::memchr(t + i, date[0], starts - i);
     if (hit == nullptr) break;

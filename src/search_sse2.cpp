@@ -34,8 +34,12 @@ std::uint64_t Bits(const __m128i (&v)[4]) {
   return bits;
 }
 
+bool Any(const __m128i (&v)[4]) {
+  return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) != 0;
+}
+
 Probes MakeProbes(std::string_view date) {
-  const SearchProbes q = ProbesFor(date.size());
+  const SearchProbes q = ProbesFor(date);
   Probes p{};
   for (int k = 0; k < 3; ++k) {
     p.at[k] = q.at[k];
@@ -52,7 +56,7 @@ std::uint64_t ProbeBlock(const char* t, const Probes& p) {
     v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[1] + 16 * b), p.byte[1]));
     v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[2] + 16 * b), p.byte[2]));
   }
-  return Bits(v);
+  return Any(v) ? Bits(v) : 0;
 }
 
 // Bit k set when the whole needle matches at start t + k. Checks for an empty
@@ -65,10 +69,7 @@ std::uint64_t ExactBlock(const char* t, const __m128i* needle, std::size_t m) {
     for (int b = 0; b < 4; ++b) {
       v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + k + 16 * b), needle[k]));
     }
-    const __m128i any = _mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]));
-    if (k % 4 == 3 && _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF) {
-      return 0;
-    }
+    if (k % 4 == 3 && !Any(v)) return 0;
   }
   return Bits(v);
 }
@@ -85,8 +86,15 @@ std::int64_t FindShortSse2(std::string_view s, std::string_view date) {
 
   std::size_t i = 0;
   for (; i + 64 <= starts; i += 64) {
-    if (ProbeBlock(t + i, p) == 0) continue;
-    const std::uint64_t hits = ExactBlock(t + i, needle, m);
+    std::uint64_t hits = ProbeBlock(t + i, p);
+    if (hits == 0) continue;
+    // A few candidates cost less one by one; many (runs, periodic text) cost
+    // less all at once.
+    for (int k = 0; k < 4 && hits != 0; ++k, hits &= hits - 1) {
+      const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
+      if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+    }
+    if (hits != 0) hits &= ExactBlock(t + i, needle, m);
     if (hits != 0) {
       return static_cast<std::int64_t>(i + static_cast<std::size_t>(std::countr_zero(hits)));
     }
@@ -121,7 +129,7 @@ std::size_t NextCandidateSse2(std::string_view s, std::string_view date, std::si
     const std::uint64_t hits = ProbeBlock(t + j, p) & ~std::uint64_t{0} << (i - j);
     return hits == 0 ? s.size() : j + static_cast<std::size_t>(std::countr_zero(hits));
   }
-  const SearchProbes q = ProbesFor(date.size());
+  const SearchProbes q = ProbesFor(date);
   for (; i < starts; ++i) {
     if (ProbesAgree(t + i, date, q)) return i;
   }

@@ -1,0 +1,145 @@
+// ContainsSubstring against the memory-bandwidth floor: memchr for a byte the
+// text does not hold reads every byte and does nothing else. Every row reports
+// x_floor, its time over the floor measured on the same text in the same run,
+// and first checks its result against the known one.
+//
+//   build/bench/bench/pi-search-bench
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "builtin_files.h"
+#include "search.h"
+#include "search_kernel.h"
+
+namespace {
+
+using Search = std::int64_t (*)(std::string_view s, std::string_view date);
+
+std::int64_t MemchrFloor(std::string_view s, std::string_view) {
+  // 'x' never occurs in the texts here.
+  const void* hit = std::memchr(s.data(), 'x', s.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - s.data();
+}
+
+std::int64_t StdFind(std::string_view s, std::string_view date) {
+  const std::size_t index = s.find(date);
+  return index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index);
+}
+
+SearchKernel KernelNamed(std::string_view name) {
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    if (kernel.name == name) return kernel;
+  }
+  return BestSearchKernel();
+}
+
+std::int64_t Sse2(std::string_view s, std::string_view date) {
+  return SearchWithKernel(KernelNamed("sse2"), s, date);
+}
+
+std::int64_t Scalar(std::string_view s, std::string_view date) {
+  return SearchWithKernel(KernelNamed("scalar"), s, date);
+}
+
+// The median time of a few floor runs over `text`, in seconds.
+double FloorSeconds(std::string_view text) {
+  std::vector<double> runs;
+  for (int k = 0; k < 11; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(MemchrFloor(text, {}));
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
+void Register(const std::string& name, std::string_view text, std::string date, Search search,
+              std::int64_t expected) {
+  const double floor = FloorSeconds(text);
+  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+    if (search(text, date) != expected) {
+      state.SkipWithError("wrong result");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(search(text, date));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["x_floor"] = elapsed.count() / static_cast<double>(state.iterations()) / floor;
+  })->Unit(benchmark::kMillisecond);
+}
+
+std::string Repeat(std::string_view unit, std::size_t size) {
+  std::string text;
+  text.reserve(size + unit.size());
+  while (text.size() < size) text += unit;
+  text.resize(size);
+  return text;
+}
+
+void RegisterAll() {
+  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
+  const auto n = static_cast<std::int64_t>(digits.size());
+  Register("digits/floor", digits, "x", MemchrFloor, -1);
+  for (const auto& [what, search] :
+       {std::pair{"ContainsSubstring", Search{ContainsSubstring}},
+        std::pair{"string_view::find", Search{StdFind}}, std::pair{"sse2", Search{Sse2}},
+        std::pair{"scalar", Search{Scalar}}}) {
+    Register(std::string("digits/miss 19900101/") + what, digits, "19900101", search, -1);
+    Register(std::string("digits/found 0187751592/") + what, digits, "0187751592", search,
+             99'999'990);
+  }
+  // Long needles from the end of the digits: found only there, and with the
+  // last byte changed, found nowhere.
+  for (const auto& [label, size] :
+       {std::pair{"1KB", std::size_t{1000}}, std::pair{"1MB", std::size_t{1'000'000}},
+        std::pair{"10MB", std::size_t{10'000'000}}}) {
+    std::string date(digits.substr(digits.size() - size));
+    Register(std::string("digits/long ") + label + " found", digits, date, ContainsSubstring,
+             n - static_cast<std::int64_t>(size));
+    date.back() = date.back() == '0' ? '1' : '0';
+    Register(std::string("digits/long ") + label + " last changed", digits, date, ContainsSubstring,
+             -1);
+  }
+
+  // Texts that defeat byte filters. Static: the registered views outlive this call.
+  static const std::string zeros(100'000'000, '0');
+  static const std::string zero_one = Repeat("01", 100'000'000);
+  Register("zeros/floor", zeros, "x", MemchrFloor, -1);
+  Register("zeros/00010000", zeros, "00010000", ContainsSubstring, -1);
+  Register("zeros/00010000/string_view::find", zeros, "00010000", StdFind, -1);
+  // A '1' off the middle of 32 bytes: the middle probe moves onto it.
+  Register("zeros/0x20 1 0x11", zeros, Repeat("0", 20) + "1" + Repeat("0", 11), ContainsSubstring,
+           -1);
+  const std::string adversarial = Repeat("0", 1000) + "1";
+  Register("zeros 50MB/floor", std::string_view(zeros).substr(0, 50'000'000), "x", MemchrFloor, -1);
+  Register("zeros 50MB/0x1000 1", std::string_view(zeros).substr(0, 50'000'000), adversarial,
+           ContainsSubstring, -1);
+  Register("zeros/0x1000 1", zeros, adversarial, ContainsSubstring, -1);
+
+  Register("01s/floor", zero_one, "x", MemchrFloor, -1);
+  Register("01s/01010001", zero_one, "01010001", ContainsSubstring, -1);
+  // (01)x16 with one letter changed where no probe looks: every even start
+  // agrees with all 32 bytes but one, the worst case of the vector compare.
+  std::string worst = Repeat("01", 32);
+  worst[29] = '0';
+  Register("01s/(01)x16 one changed", zero_one, worst, ContainsSubstring, -1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RegisterAll();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
