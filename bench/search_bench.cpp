@@ -1,7 +1,8 @@
 // ContainsSubstring against the memory-bandwidth floor: memchr for a byte the
 // text does not hold reads every byte and does nothing else. Every row reports
-// x_floor, its time over the floor measured on the same text in the same run,
-// and first checks its result against the known one.
+// x_floor, its time over the fastest floor measured on the same text in the
+// same run (the floor row of each text runs first), and first checks its
+// result against the known one.
 //
 //   build/bench/bench/pi-search-bench
 
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +64,12 @@ double FloorSeconds(std::string_view text) {
   return runs[runs.size() / 2];
 }
 
+// The floor of one text, in seconds: measured before the run, then lowered
+// to what the text's floor row measures.
+using Floor = std::shared_ptr<double>;
+
 void Register(const std::string& name, std::string_view text, std::string date, Search search,
-              std::int64_t expected) {
-  const double floor = FloorSeconds(text);
+              std::int64_t expected, const Floor& floor) {
   benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
     if (search(text, date) != expected) {
       state.SkipWithError("wrong result");
@@ -73,7 +78,9 @@ void Register(const std::string& name, std::string_view text, std::string date, 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(search(text, date));
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["x_floor"] = elapsed.count() / static_cast<double>(state.iterations()) / floor;
+    const double seconds = elapsed.count() / static_cast<double>(state.iterations());
+    if (search == MemchrFloor) *floor = std::min(*floor, seconds);
+    state.counters["x_floor"] = seconds / *floor;
   })->Unit(benchmark::kMillisecond);
 }
 
@@ -88,14 +95,16 @@ std::string Repeat(std::string_view unit, std::size_t size) {
 void RegisterAll() {
   const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
   const auto n = static_cast<std::int64_t>(digits.size());
-  Register("digits/floor", digits, "x", MemchrFloor, -1);
+  const Floor digits_floor = std::make_shared<double>(FloorSeconds(digits));
+  Register("digits/floor", digits, "x", MemchrFloor, -1, digits_floor);
   for (const auto& [what, search] :
        {std::pair{"ContainsSubstring", Search{ContainsSubstring}},
         std::pair{"string_view::find", Search{StdFind}}, std::pair{"sse2", Search{Sse2}},
         std::pair{"scalar", Search{Scalar}}}) {
-    Register(std::string("digits/miss 19900101/") + what, digits, "19900101", search, -1);
+    Register(std::string("digits/miss 19900101/") + what, digits, "19900101", search, -1,
+             digits_floor);
     Register(std::string("digits/found 0187751592/") + what, digits, "0187751592", search,
-             99'999'990);
+             99'999'990, digits_floor);
   }
   // Long needles from the end of the digits: found only there, and with the
   // last byte changed, found nowhere.
@@ -104,34 +113,39 @@ void RegisterAll() {
         std::pair{"10MB", std::size_t{10'000'000}}}) {
     std::string date(digits.substr(digits.size() - size));
     Register(std::string("digits/long ") + label + " found", digits, date, ContainsSubstring,
-             n - static_cast<std::int64_t>(size));
+             n - static_cast<std::int64_t>(size), digits_floor);
     date.back() = date.back() == '0' ? '1' : '0';
     Register(std::string("digits/long ") + label + " last changed", digits, date, ContainsSubstring,
-             -1);
+             -1, digits_floor);
   }
 
   // Texts that defeat byte filters. Static: the registered views outlive this call.
   static const std::string zeros(100'000'000, '0');
   static const std::string zero_one = Repeat("01", 100'000'000);
-  Register("zeros/floor", zeros, "x", MemchrFloor, -1);
-  Register("zeros/00010000", zeros, "00010000", ContainsSubstring, -1);
-  Register("zeros/00010000/string_view::find", zeros, "00010000", StdFind, -1);
+  const std::string_view half = std::string_view(zeros).substr(0, 50'000'000);
+  const Floor zeros_floor = std::make_shared<double>(FloorSeconds(zeros));
+  const Floor half_floor = std::make_shared<double>(FloorSeconds(half));
+  const Floor zero_one_floor = std::make_shared<double>(FloorSeconds(zero_one));
+  Register("zeros/floor", zeros, "x", MemchrFloor, -1, zeros_floor);
+  Register("zeros/00010000", zeros, "00010000", ContainsSubstring, -1, zeros_floor);
+  Register("zeros/00010000/string_view::find", zeros, "00010000", StdFind, -1, zeros_floor);
   // A '1' off the middle of 32 bytes: the middle probe moves onto it.
   Register("zeros/0x20 1 0x11", zeros, Repeat("0", 20) + "1" + Repeat("0", 11), ContainsSubstring,
-           -1);
+           -1, zeros_floor);
+  // Every position a candidate for the filter: Two-Way's linear bound.
   const std::string adversarial = Repeat("0", 1000) + "1";
-  Register("zeros 50MB/floor", std::string_view(zeros).substr(0, 50'000'000), "x", MemchrFloor, -1);
-  Register("zeros 50MB/0x1000 1", std::string_view(zeros).substr(0, 50'000'000), adversarial,
-           ContainsSubstring, -1);
-  Register("zeros/0x1000 1", zeros, adversarial, ContainsSubstring, -1);
+  Register("zeros/0x1000 1", zeros, adversarial, ContainsSubstring, -1, zeros_floor);
+  Register("zeros 50MB/floor", half, "x", MemchrFloor, -1, half_floor);
+  Register("zeros 50MB/0x1000 1", half, adversarial, ContainsSubstring, -1, half_floor);
 
-  Register("01s/floor", zero_one, "x", MemchrFloor, -1);
-  Register("01s/01010001", zero_one, "01010001", ContainsSubstring, -1);
+  Register("01s/floor", zero_one, "x", MemchrFloor, -1, zero_one_floor);
+  Register("01s/01010001", zero_one, "01010001", ContainsSubstring, -1, zero_one_floor);
   // (01)x16 with one letter changed where no probe looks: every even start
   // agrees with all 32 bytes but one, the worst case of the vector compare.
   std::string worst = Repeat("01", 32);
   worst[29] = '0';
-  Register("01s/(01)x16 one changed", zero_one, worst, ContainsSubstring, -1);
+  Register("01s/(01)x16 one changed", zero_one, worst, ContainsSubstring, -1, zero_one_floor);
+  Register("01s/(01)x16 one changed/sse2", zero_one, worst, Sse2, -1, zero_one_floor);
 }
 
 }  // namespace

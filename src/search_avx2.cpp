@@ -1,6 +1,7 @@
 // The AVX2 kernel: the SSE2 kernel's method on 32-byte vectors, compiled for
-// AVX2 function by function (target attributes) so that nothing else in the
-// program needs AVX2; search_kernel_x86.cpp calls it only when the CPU has it.
+// AVX2 and POPCNT function by function (target attributes) so that nothing
+// else in the program needs them; search_kernel_x86.cpp calls it only when
+// the CPU has both.
 //
 // Blocks of 64 start positions, one bit each. A block costs 6 loads and
 // compares for the probes; only when a probe candidate survives does it
@@ -26,17 +27,17 @@ struct Probes {
   __m256i byte[3];
 };
 
-__attribute__((target("avx2"))) __m256i Load(const char* p) {
+__attribute__((target("avx2,popcnt"))) __m256i Load(const char* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) std::uint64_t Bits(__m256i lo, __m256i hi) {
+__attribute__((target("avx2,popcnt"))) std::uint64_t Bits(__m256i lo, __m256i hi) {
   const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(lo));
   const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(hi));
   return std::uint64_t{high} << 32 | low;
 }
 
-__attribute__((target("avx2"))) Probes MakeProbes(std::string_view date) {
+__attribute__((target("avx2,popcnt"))) Probes MakeProbes(std::string_view date) {
   const SearchProbes q = ProbesFor(date);
   Probes p{};
   for (int k = 0; k < 3; ++k) {
@@ -47,7 +48,7 @@ __attribute__((target("avx2"))) Probes MakeProbes(std::string_view date) {
 }
 
 // Bit k set when the probes agree at start t + k.
-__attribute__((target("avx2"))) std::uint64_t ProbeBlock(const char* t, const Probes& p) {
+__attribute__((target("avx2,popcnt"))) std::uint64_t ProbeBlock(const char* t, const Probes& p) {
   __m256i lo = _mm256_cmpeq_epi8(Load(t + p.at[0]), p.byte[0]);
   __m256i hi = _mm256_cmpeq_epi8(Load(t + p.at[0] + 32), p.byte[0]);
   for (int k = 1; k < 3; ++k) {
@@ -57,28 +58,42 @@ __attribute__((target("avx2"))) std::uint64_t ProbeBlock(const char* t, const Pr
   return Bits(lo, hi);
 }
 
-// Bit k set when the whole needle matches at start t + k. Checks for an empty
-// block every 4 needle bytes: often enough to stop early on runs, rarely
-// enough that the test costs little.
-__attribute__((target("avx2"))) std::uint64_t ExactBlock(const char* t, const __m256i* needle,
-                                                         std::size_t m) {
+// Bytes equal to needle[0, 4) at t + 0, 1, 2, 3, as a tree: chained ANDs
+// would make the compares wait for each other.
+__attribute__((target("avx2,popcnt"))) __m256i Equal4(const char* t, const __m256i* needle) {
+  const __m256i a = _mm256_and_si256(_mm256_cmpeq_epi8(Load(t), needle[0]),
+                                     _mm256_cmpeq_epi8(Load(t + 1), needle[1]));
+  const __m256i b = _mm256_and_si256(_mm256_cmpeq_epi8(Load(t + 2), needle[2]),
+                                     _mm256_cmpeq_epi8(Load(t + 3), needle[3]));
+  return _mm256_and_si256(a, b);
+}
+
+// Bit k set when the whole needle matches at start t + k. Stops at the first
+// group of 4 needle bytes that leaves no start: early on most text, late only
+// on text of the needle's own period.
+__attribute__((target("avx2,popcnt"))) std::uint64_t ExactBlock(const char* t,
+                                                                const __m256i* needle,
+                                                                std::size_t m) {
   __m256i lo = _mm256_set1_epi8(-1);
   __m256i hi = lo;
-  for (std::size_t k = 0; k < m; ++k) {
+  std::size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    lo = _mm256_and_si256(lo, Equal4(t + k, needle + k));
+    hi = _mm256_and_si256(hi, Equal4(t + k + 32, needle + k));
+    const __m256i any = _mm256_or_si256(lo, hi);
+    if (_mm256_testz_si256(any, any)) return 0;
+  }
+  for (; k < m; ++k) {
     lo = _mm256_and_si256(lo, _mm256_cmpeq_epi8(Load(t + k), needle[k]));
     hi = _mm256_and_si256(hi, _mm256_cmpeq_epi8(Load(t + k + 32), needle[k]));
-    if (k % 4 == 3) {
-      const __m256i any = _mm256_or_si256(lo, hi);
-      if (_mm256_testz_si256(any, any)) return 0;
-    }
   }
   return Bits(lo, hi);
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) std::int64_t FindShortAvx2(std::string_view s,
-                                                           std::string_view date) {
+__attribute__((target("avx2,popcnt"))) std::int64_t FindShortAvx2(std::string_view s,
+                                                                  std::string_view date) {
   const char* t = s.data();
   const std::size_t m = date.size();
   const std::size_t starts = s.size() - m + 1;
@@ -92,11 +107,14 @@ __attribute__((target("avx2"))) std::int64_t FindShortAvx2(std::string_view s,
     if (hits == 0) continue;
     // A few candidates cost less one by one; many (runs, periodic text) cost
     // less all at once.
-    for (int k = 0; k < 4 && hits != 0; ++k, hits &= hits - 1) {
-      const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
-      if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+    if (std::popcount(hits) <= 4) {
+      for (; hits != 0; hits &= hits - 1) {
+        const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
+        if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+      }
+      continue;
     }
-    if (hits != 0) hits &= ExactBlock(t + i, needle, m);
+    hits = ExactBlock(t + i, needle, m);
     if (hits != 0)
       return static_cast<std::int64_t>(i + static_cast<std::size_t>(std::countr_zero(hits)));
   }
@@ -115,9 +133,9 @@ __attribute__((target("avx2"))) std::int64_t FindShortAvx2(std::string_view s,
   return -1;
 }
 
-__attribute__((target("avx2"))) std::size_t NextCandidateAvx2(std::string_view s,
-                                                              std::string_view date,
-                                                              std::size_t from) {
+__attribute__((target("avx2,popcnt"))) std::size_t NextCandidateAvx2(std::string_view s,
+                                                                     std::string_view date,
+                                                                     std::size_t from) {
   const char* t = s.data();
   const std::size_t starts = s.size() - date.size() + 1;
   const Probes p = MakeProbes(date);

@@ -1,5 +1,6 @@
-// Kernel choice on x86-64: AVX2 when the CPU and the operating system support
-// it (__builtin_cpu_supports checks both), else the SSE2 baseline.
+// Kernel choice on x86-64: AVX2 (with POPCNT, which every AVX2 CPU has) when
+// the CPU and the operating system support it (__builtin_cpu_supports checks
+// both), else the SSE2 baseline.
 
 #include <vector>
 
@@ -13,10 +14,16 @@ constexpr SearchKernel kScalar{"scalar", nullptr, NextCandidateScalar};
 
 }  // namespace
 
-SearchKernel BestSearchKernel() { return __builtin_cpu_supports("avx2") ? kAvx2 : kSse2; }
+namespace {
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
+
+}  // namespace
+
+SearchKernel BestSearchKernel() { return HasAvx2() ? kAvx2 : kSse2; }
 
 std::vector<SearchKernel> SupportedSearchKernels() {
   std::vector<SearchKernel> kernels{kScalar, kSse2};
-  if (__builtin_cpu_supports("avx2")) kernels.push_back(kAvx2);
+  if (HasAvx2()) kernels.push_back(kAvx2);
   return kernels;
 }

@@ -59,17 +59,31 @@ std::uint64_t ProbeBlock(const char* t, const Probes& p) {
   return Any(v) ? Bits(v) : 0;
 }
 
-// Bit k set when the whole needle matches at start t + k. Checks for an empty
-// block every 4 needle bytes: often enough to stop early on runs, rarely
-// enough that the test costs little.
+// Bytes equal to needle[0, 4) at t + 0, 1, 2, 3, as a tree: chained ANDs
+// would make the compares wait for each other.
+__m128i Equal4(const char* t, const __m128i* needle) {
+  const __m128i a =
+      _mm_and_si128(_mm_cmpeq_epi8(Load(t), needle[0]), _mm_cmpeq_epi8(Load(t + 1), needle[1]));
+  const __m128i b =
+      _mm_and_si128(_mm_cmpeq_epi8(Load(t + 2), needle[2]), _mm_cmpeq_epi8(Load(t + 3), needle[3]));
+  return _mm_and_si128(a, b);
+}
+
+// Bit k set when the whole needle matches at start t + k. Stops at the first
+// group of 4 needle bytes that leaves no start: early on most text, late only
+// on text of the needle's own period.
 std::uint64_t ExactBlock(const char* t, const __m128i* needle, std::size_t m) {
   __m128i v[4];
   for (int b = 0; b < 4; ++b) v[b] = _mm_set1_epi8(-1);
-  for (std::size_t k = 0; k < m; ++k) {
+  std::size_t k = 0;
+  for (; k + 4 <= m; k += 4) {
+    for (int b = 0; b < 4; ++b) v[b] = _mm_and_si128(v[b], Equal4(t + k + 16 * b, needle + k));
+    if (!Any(v)) return 0;
+  }
+  for (; k < m; ++k) {
     for (int b = 0; b < 4; ++b) {
       v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + k + 16 * b), needle[k]));
     }
-    if (k % 4 == 3 && !Any(v)) return 0;
   }
   return Bits(v);
 }
@@ -90,11 +104,14 @@ std::int64_t FindShortSse2(std::string_view s, std::string_view date) {
     if (hits == 0) continue;
     // A few candidates cost less one by one; many (runs, periodic text) cost
     // less all at once.
-    for (int k = 0; k < 4 && hits != 0; ++k, hits &= hits - 1) {
-      const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
-      if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+    if (std::popcount(hits) <= 4) {
+      for (; hits != 0; hits &= hits - 1) {
+        const std::size_t c = i + static_cast<std::size_t>(std::countr_zero(hits));
+        if (SameBytes(t + c, date.data(), m)) return static_cast<std::int64_t>(c);
+      }
+      continue;
     }
-    if (hits != 0) hits &= ExactBlock(t + i, needle, m);
+    hits = ExactBlock(t + i, needle, m);
     if (hits != 0) {
       return static_cast<std::int64_t>(i + static_cast<std::size_t>(std::countr_zero(hits)));
     }
