@@ -1,6 +1,5 @@
 #include "token_reader.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -35,21 +34,28 @@ void Fill(Buffer& buffer, const ByteReader& read, std::size_t wanted) {
   }
 }
 
-// How many bytes must be pending to tell whether a white-space character starts
-// at a byte. Asking for more than that would block a terminal read after the
-// line feed that ends the token.
-std::size_t LookAhead(unsigned char c) {
-  if (c == 0xC2) return 2;
-  if (c >= 0xE1 && c <= 0xE3) return 3;
-  return 1;
+// Whether `bytes` (one or two of them) begin a white-space character without
+// completing it, so that the next byte decides.
+bool IsWhiteSpacePrefix(std::string_view bytes) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() == 1) return at(0) == 0xC2 || (at(0) >= 0xE1 && at(0) <= 0xE3);
+  return (at(0) == 0xE1 && at(1) == 0x9A) || (at(0) == 0xE2 && (at(1) == 0x80 || at(1) == 0x81)) ||
+         (at(0) == 0xE3 && at(1) == 0x80);
 }
 
-// Makes the next character pending, as far as the input holds it; returns false
-// at the end of input.
+// Makes pending the bytes that tell whether a white-space character starts at
+// the next byte, as far as the input holds them; returns false at the end of
+// input. It reads one byte further only while the bytes so far could still be
+// white space: asking for more would block a terminal read after the line feed
+// that ends the token, as in "12\xE2\n".
 bool FillCharacter(Buffer& buffer, const ByteReader& read) {
   Fill(buffer, read, 1);
   if (buffer.begin == buffer.end) return false;
-  Fill(buffer, read, LookAhead(static_cast<unsigned char>(buffer.bytes[buffer.begin])));
+  for (std::size_t n = 1; n < 3; ++n) {
+    const std::string_view pending = Pending(buffer);
+    if (pending.size() < n || !IsWhiteSpacePrefix(pending.substr(0, n))) break;
+    Fill(buffer, read, n + 1);
+  }
   return true;
 }
 
@@ -98,7 +104,8 @@ std::string ReadToken(const ByteReader& read, std::size_t limit) {
     // the rest of the buffer is looked at again after the next Fill.
     std::size_t run = 1;
     while (run < pending.size() && IsPlainByte(static_cast<unsigned char>(pending[run]))) ++run;
-    run = std::min(run, limit + 1 - token.size());
+    // Never past limit + 1 bytes; written so that limit + 1 cannot overflow.
+    if (run > limit - token.size()) run = limit - token.size() + 1;
     token.append(pending.substr(0, run));
     buffer.begin += run;
     if (token.size() > limit) break;

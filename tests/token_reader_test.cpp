@@ -139,17 +139,29 @@ TEST(ReadToken, KeepsBytesThatStartNoWhiteSpaceAsRead) {
 
 TEST(ReadToken, ReadsNothingAfterTheLineThatEndsTheToken) {
   // A terminal delivers one line per read; one more read would wait for the user.
-  std::vector<std::string> lines = {"\n", "  20000619\n"};
-  int reads = 0;
-  const ByteReader terminal = [&](std::span<char> buffer) -> std::size_t {
-    if (reads == static_cast<int>(lines.size())) ADD_FAILURE() << "read after the token";
-    if (reads >= static_cast<int>(lines.size())) return 0;
-    const std::string& line = lines[static_cast<std::size_t>(reads++)];
-    std::copy(line.begin(), line.end(), buffer.data());
-    return line.size();
+  // The last line's token ends in a byte that could begin white space, and the
+  // line feed after it settles that it does not.
+  const TokenCase cases[] = {
+      {"  20000619\n", "20000619"},
+      {"12\xE2\n", "12\xE2"},
+      {"12\xE2\x80\n", "12\xE2\x80"},
+      {"12\xC2\n", "12\xC2"},
+      {"\xE3\x80\n", "\xE3\x80"},
+      {"12\xE3\x80\x80", "12"},  // U+3000 ends the line without a line feed
   };
-  EXPECT_EQ(ReadToken(terminal, 1000), "20000619");
-  EXPECT_EQ(reads, 2);
+  for (const TokenCase& c : cases) {
+    const std::vector<std::string_view> lines = {"\n", c.input};
+    std::size_t reads = 0;
+    const ByteReader terminal = [&](std::span<char> buffer) -> std::size_t {
+      if (reads == lines.size()) ADD_FAILURE() << "read after the token of " << c.input;
+      if (reads >= lines.size()) return 0;
+      const std::string_view line = lines[reads++];
+      std::copy(line.begin(), line.end(), buffer.data());
+      return line.size();
+    };
+    EXPECT_EQ(ReadToken(terminal, 1000), c.token) << c.input;
+    EXPECT_EQ(reads, 2u) << c.input;
+  }
 }
 
 TEST(ReadToken, StopsOneByteAfterTheLimit) {
@@ -158,6 +170,12 @@ TEST(ReadToken, StopsOneByteAfterTheLimit) {
     EXPECT_EQ(ReadToken(Serve(input, SIZE_MAX), limit).size(), limit + 1) << limit;
     EXPECT_EQ(ReadToken(Serve(input.substr(0, limit), 3), limit), input.substr(0, limit)) << limit;
   }
+}
+
+TEST(ReadToken, TheLargestLimitCutsNothing) {
+  // limit + 1 does not exist there; the token must still be read whole.
+  EXPECT_EQ(Read("20000619 x", SIZE_MAX), "20000619");
+  EXPECT_EQ(Read("20000619", SIZE_MAX), "20000619");
 }
 
 TEST(ReadToken, StopsReadingAnEndlessTokenAtTheLimit) {
