@@ -8,7 +8,7 @@ namespace {
 // Input arrives through a fixed buffer; `begin` and `end` bound the bytes not
 // yet consumed.
 struct Buffer {
-  std::array<char, 64 * 1024> bytes;
+  std::array<char, std::size_t{64} * 1024> bytes;
   std::size_t begin = 0;
   std::size_t end = 0;
   bool ended = false;

@@ -49,7 +49,7 @@ ByteReader Serve(std::string_view input, std::size_t chunk) {
 
 // Reads the token whole and in every small chunk size, which must all agree.
 std::string Read(std::string_view input, std::size_t limit = 1000) {
-  const std::string whole = ReadToken(Serve(input, SIZE_MAX), limit);
+  std::string whole = ReadToken(Serve(input, SIZE_MAX), limit);
   for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
     EXPECT_EQ(ReadToken(Serve(input, chunk), limit), whole) << "chunk " << chunk;
   }

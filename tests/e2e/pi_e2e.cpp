@@ -83,7 +83,7 @@ const Case kCases[] = {
     {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
     {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
-    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300 * 1024},
+    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300L * 1024},
 };
 
 struct Pipe {
@@ -199,6 +199,7 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   posix_spawn_file_actions_adddup2(&actions, err.write, 2);
 
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
