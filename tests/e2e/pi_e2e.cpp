@@ -3,9 +3,10 @@
 // Runs COMMAND, the built program (or an emulator in front of it), once per case
 // and all cases at the same time; checks each run's standard output byte for
 // byte, its empty standard error, exit status 0, a lifetime of at least the
-// 15 s pause and, where a case says so, its peak memory. Each run starts in an
-// empty temporary directory, which must still be empty afterwards. Prints one
-// line per case and exits 1 if any failed.
+// 15 s pause (and, where the input is held open, not much more) and, where a
+// case says so, its peak memory. Each run starts in an empty temporary
+// directory, which must still be empty afterwards. Prints one line per case and
+// exits 1 if any failed.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +19,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,12 +36,17 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view kPrompt = "请输入生日，(格式为20000619)\n";
 constexpr double kPauseSeconds = 15.0;
+// A held-open input stays open this long at most; a run that outlives the pause
+// by more than kLateSeconds waited for input past its token.
+constexpr auto kHeldOpenLimit = std::chrono::seconds(40);
+constexpr double kLateSeconds = 10.0;
 
 enum class Input {
   kBytes,      // the case's bytes, then end of input
   kClosed,     // file descriptor 0 is not open
   kDirectory,  // a directory, which cannot be read
   kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
+  kHeldOpen,   // the case's bytes, then nothing more but no end either, as from a terminal
 };
 
 enum class Output {
@@ -84,6 +92,12 @@ const Case kCases[] = {
     {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
     {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
     {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300L * 1024},
+    // The answer must not wait for more than the line that ends the token, even
+    // when that line's last character could have begun a longer white space.
+    {"line-held-open", Input::kHeldOpen, "20000619\n", Output::kPipe,
+     "20000619 存在\n位置 57847645\n", 0},
+    {"lead-byte-held-open", Input::kHeldOpen, "1415\xE2\n", Output::kPipe, kNotFound, 0},
+    {"space-held-open", Input::kHeldOpen, "2000\u3000", Output::kPipe, "2000 存在\n位置 599\n", 0},
 };
 
 struct Pipe {
@@ -182,6 +196,7 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   switch (c.input) {
     case Input::kBytes:
     case Input::kHuge:
+    case Input::kHeldOpen:
       posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
     case Input::kClosed:
@@ -219,9 +234,16 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
     stdout_bytes = ReadAll(out.read, true);
     CloseFd(out.read);
   }
+  std::mutex exit_mutex;
+  std::condition_variable exit_signal;
+  bool exited = false;
   std::thread feeder([&] {
-    if (c.input == Input::kBytes) WriteAll(in.write, c.bytes);
+    if (c.input == Input::kBytes || c.input == Input::kHeldOpen) WriteAll(in.write, c.bytes);
     if (c.input == Input::kHuge) WriteHuge(in.write);
+    if (c.input == Input::kHeldOpen) {
+      std::unique_lock lock(exit_mutex);
+      exit_signal.wait_for(lock, kHeldOpenLimit, [&] { return exited; });
+    }
     CloseFd(in.write);
   });
   std::string stderr_bytes;
@@ -234,6 +256,11 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  {
+    const std::lock_guard lock(exit_mutex);
+    exited = true;
+  }
+  exit_signal.notify_one();
   feeder.join();
   errors.join();
   CloseFd(in.write);
@@ -249,6 +276,9 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
          (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
   }
   if (seconds < kPauseSeconds) fail("ended after " + std::to_string(seconds) + " s");
+  if (c.input == Input::kHeldOpen && seconds > kPauseSeconds + kLateSeconds) {
+    fail("ended after " + std::to_string(seconds) + " s: it waited for input past the token");
+  }
   const std::string expected = c.output == Output::kClosed ? ""
                                : c.output == Output::kClosedAfterPrompt
                                    ? std::string(kPrompt)
