@@ -8,6 +8,12 @@
 
 find_program(PI_CLANG_FORMAT NAMES clang-format-14 clang-format)
 if(NOT PI_CLANG_FORMAT)
+  # A check that cannot run must fail, not pass.
+  add_custom_target(
+    check-format
+    COMMAND "${CMAKE_COMMAND}" -E echo "check-format: clang-format not found"
+    COMMAND "${CMAKE_COMMAND}" -E false
+    VERBATIM)
   return()
 endif()
 
