@@ -129,9 +129,15 @@ void RegisterAll() {
   Register("zeros/floor", zeros, "x", MemchrFloor, -1, zeros_floor);
   Register("zeros/00010000", zeros, "00010000", ContainsSubstring, -1, zeros_floor);
   Register("zeros/00010000/string_view::find", zeros, "00010000", StdFind, -1, zeros_floor);
-  // A '1' off the middle of 32 bytes: the middle probe moves onto it.
-  Register("zeros/0x20 1 0x11", zeros, Repeat("0", 20) + "1" + Repeat("0", 11), ContainsSubstring,
-           -1, zeros_floor);
+  // 32 bytes with one '1': every start agrees with all of them but one, the
+  // worst case of the vector compare, unless a probe looks at the '1'.
+  for (const std::size_t one :
+       {std::size_t{0}, std::size_t{14}, std::size_t{20}, std::size_t{30}}) {
+    std::string date = Repeat("0", 32);
+    date[one] = '1';
+    Register("zeros/0x32, 1 at " + std::to_string(one), zeros, date, ContainsSubstring, -1,
+             zeros_floor);
+  }
   // Every position a candidate for the filter: Two-Way's linear bound.
   const std::string adversarial = Repeat("0", 1000) + "1";
   Register("zeros/0x1000 1", zeros, adversarial, ContainsSubstring, -1, zeros_floor);
@@ -140,12 +146,18 @@ void RegisterAll() {
 
   Register("01s/floor", zero_one, "x", MemchrFloor, -1, zero_one_floor);
   Register("01s/01010001", zero_one, "01010001", ContainsSubstring, -1, zero_one_floor);
-  // (01)x16 with one letter changed where no probe looks: every even start
-  // agrees with all 32 bytes but one, the worst case of the vector compare.
-  std::string worst = Repeat("01", 32);
-  worst[29] = '0';
-  Register("01s/(01)x16 one changed", zero_one, worst, ContainsSubstring, -1, zero_one_floor);
-  Register("01s/(01)x16 one changed/sse2", zero_one, worst, Sse2, -1, zero_one_floor);
+  // (01)x16 with one letter changed: every even start agrees with all 32 bytes
+  // but one, the worst case of the vector compare, unless a probe looks at it.
+  for (const std::size_t changed :
+       {std::size_t{2}, std::size_t{16}, std::size_t{29}, std::size_t{31}}) {
+    std::string date = Repeat("01", 32);
+    date[changed] = date[changed] == '0' ? '1' : '0';
+    const std::string name = "01s/(01)x16, changed at " + std::to_string(changed);
+    Register(name, zero_one, date, ContainsSubstring, -1, zero_one_floor);
+    Register(name + "/sse2", zero_one, date, Sse2, -1, zero_one_floor);
+  }
+  Register("01s/0x32", zero_one, Repeat("0", 32), ContainsSubstring, -1, zero_one_floor);
+  Register("01s/(10)x16", zero_one, Repeat("10", 32), ContainsSubstring, 1, zero_one_floor);
 }
 
 }  // namespace
