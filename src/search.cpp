@@ -3,10 +3,10 @@
 // ordinary input.
 //
 // - Needles of 1 to 32 bytes, with a vector kernel: the kernel's find_short.
-//   Three probe bytes filter 64 start positions at a time; a block with a
-//   candidate compares all m needle bytes in vector registers. At most m + 3
+//   Four probe bytes filter 64 start positions at a time; a block with a
+//   candidate compares all m needle bytes in vector registers. At most m + 4
 //   vector compares per block, so linear with a constant bound by 32 even on
-//   text such as "000...0".
+//   text such as "000...0"; text of period 1 or 2 passes no probes at all.
 // - Everything else: the kernel's candidate filter, each candidate confirmed
 //   by comparing the needle 8 bytes at a time. The bytes compared are counted,
 //   and once they pass twice the text passed over plus the needle's length,

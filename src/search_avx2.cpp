@@ -3,7 +3,7 @@
 // else in the program needs them; search_kernel_x86.cpp calls it only when
 // the CPU has both.
 //
-// Blocks of 64 start positions, one bit each. A block costs 6 loads and
+// Blocks of 64 start positions, one bit each. A block costs 8 loads and
 // compares for the probes; only when a probe candidate survives does it
 // compare every needle byte (2 loads and compares per needle byte, stopping
 // as soon as no position is left). Loads stay inside the text: a block at i
@@ -23,8 +23,8 @@
 namespace {
 
 struct Probes {
-  std::size_t at[3];
-  __m256i byte[3];
+  std::size_t at[kProbeCount];
+  __m256i byte[kProbeCount];
 };
 
 __attribute__((target("avx2,popcnt"))) __m256i Load(const char* p) {
@@ -40,21 +40,25 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t Bits(__m256i lo, __m256i hi
 __attribute__((target("avx2,popcnt"))) Probes MakeProbes(std::string_view date) {
   const SearchProbes q = ProbesFor(date);
   Probes p{};
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < kProbeCount; ++k) {
     p.at[k] = q.at[k];
     p.byte[k] = _mm256_set1_epi8(date[q.at[k]]);
   }
   return p;
 }
 
-// Bit k set when the probes agree at start t + k.
+// Whether the 32 bytes at t + at agree with probe k, one byte per start.
+__attribute__((target("avx2,popcnt"))) __m256i Agree(const char* t, const Probes& p, int k) {
+  return _mm256_cmpeq_epi8(Load(t + p.at[k]), p.byte[k]);
+}
+
+// Bit k set when the probes agree at start t + k. ANDed as a tree, as in
+// Equal4 below.
 __attribute__((target("avx2,popcnt"))) std::uint64_t ProbeBlock(const char* t, const Probes& p) {
-  __m256i lo = _mm256_cmpeq_epi8(Load(t + p.at[0]), p.byte[0]);
-  __m256i hi = _mm256_cmpeq_epi8(Load(t + p.at[0] + 32), p.byte[0]);
-  for (int k = 1; k < 3; ++k) {
-    lo = _mm256_and_si256(lo, _mm256_cmpeq_epi8(Load(t + p.at[k]), p.byte[k]));
-    hi = _mm256_and_si256(hi, _mm256_cmpeq_epi8(Load(t + p.at[k] + 32), p.byte[k]));
-  }
+  const __m256i lo = _mm256_and_si256(_mm256_and_si256(Agree(t, p, 0), Agree(t, p, 1)),
+                                      _mm256_and_si256(Agree(t, p, 2), Agree(t, p, 3)));
+  const __m256i hi = _mm256_and_si256(_mm256_and_si256(Agree(t + 32, p, 0), Agree(t + 32, p, 1)),
+                                      _mm256_and_si256(Agree(t + 32, p, 2), Agree(t + 32, p, 3)));
   return Bits(lo, hi);
 }
 

@@ -7,42 +7,55 @@
 #include <vector>
 
 // The machine-specific halves of ContainsSubstring. A kernel filters text
-// positions by three "probe" bytes of the needle and, for short needles, also
+// positions by four "probe" bytes of the needle and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
 // for everything else.
 
 // Needles up to this length are searched by a kernel's find_short: it compares
 // every needle byte in vector registers, so its cost per text byte is bounded
-// by the needle length (at most 35 vector compares per block).
+// by the needle length (at most 36 vector compares per block).
 inline constexpr std::size_t kShortNeedleMax = 32;
 
-// The probes are the first and last byte of the needle's first 32 bytes and,
-// between them, the byte nearest the middle that differs from the byte before
-// it (else the middle one). On digit text three bytes leave about one
-// candidate per thousand positions (two leave one per hundred, each costing
-// a mispredicted branch); a byte that ends a run of equal bytes is one that
-// text made of runs, such as "000...0", rarely matches. Keeping the probes
-// within 32 bytes keeps all loads within one pass over the text, whatever
-// the needle length.
+inline constexpr int kProbeCount = 4;
+
+// The probes, all within the needle's first w = min(m, 32) bytes, so that all
+// loads stay within one pass over the text whatever the needle length: the
+// first byte, the last, and a pair x, x + 2 with date[x] != date[x + 2]
+// (the pair nearest the middle). Text of period 1 or 2, such as "000...0" or
+// "0101...01", has text[i] == text[i + 2] everywhere, so no start in it agrees
+// with both bytes of the pair: such text leaves no candidate at all, where
+// any needle byte left unprobed would let every start in and cost a compare
+// of every needle byte. A needle without such a pair has period 2 over those
+// w bytes; its probes are then 0 and 1, and in text of period 1 or 2 the
+// first start that agrees with both is an occurrence when m <= 32. On digit
+// text four distinct probes leave about one candidate per 10,000 positions
+// (three per 1,000).
 struct SearchProbes {
-  std::size_t at[3];
+  std::size_t at[kProbeCount];
 };
 
 inline SearchProbes ProbesFor(std::string_view date) {
   const std::size_t w = date.size() < kShortNeedleMax ? date.size() : kShortNeedleMax;
-  const std::size_t middle = (w - 1) / 2;
-  for (std::size_t d = 0; d <= middle; ++d) {
-    const std::size_t right = middle + d;
-    const std::size_t left = middle - d;
-    if (right >= 1 && right + 1 < w && date[right] != date[right - 1]) return {{0, right, w - 1}};
-    if (left >= 1 && date[left] != date[left - 1]) return {{0, left, w - 1}};
+  if (w >= 3) {
+    const std::size_t last = w - 3;  // the pairs x, x + 2 for x in [0, last]
+    const std::size_t middle = last / 2;
+    for (std::size_t d = 0; d <= last - middle; ++d) {
+      const std::size_t right = middle + d;
+      if (date[right] != date[right + 2]) return {{0, right, right + 2, w - 1}};
+      if (d > middle) continue;
+      const std::size_t left = middle - d;
+      if (date[left] != date[left + 2]) return {{0, left, left + 2, w - 1}};
+    }
   }
-  return {{0, middle, w - 1}};
+  return {{0, w > 1 ? std::size_t{1} : std::size_t{0}, (w - 1) / 2, w - 1}};
 }
 
 // Whether the text at `t` agrees with `date` on the probes `q`.
 inline bool ProbesAgree(const char* t, std::string_view date, const SearchProbes& q) {
-  return t[q.at[0]] == date[q.at[0]] && t[q.at[1]] == date[q.at[1]] && t[q.at[2]] == date[q.at[2]];
+  for (const std::size_t at : q.at) {
+    if (t[at] != date[at]) return false;
+  }
+  return true;
 }
 
 // Whether a[0, m) equals b[0, m), for m <= 32, in at most four 8-byte
@@ -74,7 +87,7 @@ struct SearchKernel {
   // Null for a kernel without vector registers.
   std::int64_t (*find_short)(std::string_view s, std::string_view date);
   // The least c >= from with c + date.size() <= s.size() at which `s` agrees
-  // with `date` on the three probes, or s.size() when there is none. Requires
+  // with `date` on the probes, or s.size() when there is none. Requires
   // 1 <= date.size() <= s.size() and from <= s.size() - date.size() + 1.
   std::size_t (*next_candidate)(std::string_view s, std::string_view date, std::size_t from);
 };

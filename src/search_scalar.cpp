@@ -1,6 +1,6 @@
 // The portable candidate filter, for CPUs without a vector kernel of ours:
 // the C library's memchr finds the first probe byte (vectorised on most
-// platforms), then the other two probes are checked in place.
+// platforms), then the other probes are checked in place.
 
 #include <cstddef>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The SSE2 kernel, the x86-64 baseline: every x86-64 CPU runs it.
 //
 // Blocks of 64 start positions, one bit each, read as four 16-byte vectors. A
-// block costs 12 loads and compares for the probes; only when a probe
+// block costs 16 loads and compares for the probes; only when a probe
 // candidate survives does it compare every needle byte (4 loads and compares
 // per needle byte, stopping as soon as no position is left). Loads stay
 // inside the text: a block at i reads s[i, i + 64 + m - 1), and the last,
@@ -20,8 +20,8 @@
 namespace {
 
 struct Probes {
-  std::size_t at[3];
-  __m128i byte[3];
+  std::size_t at[kProbeCount];
+  __m128i byte[kProbeCount];
 };
 
 __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -41,20 +41,22 @@ bool Any(const __m128i (&v)[4]) {
 Probes MakeProbes(std::string_view date) {
   const SearchProbes q = ProbesFor(date);
   Probes p{};
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < kProbeCount; ++k) {
     p.at[k] = q.at[k];
     p.byte[k] = _mm_set1_epi8(date[q.at[k]]);
   }
   return p;
 }
 
-// Bit k set when the probes agree at start t + k.
+// Bit k set when the probes agree at start t + k, ANDed as a tree.
 std::uint64_t ProbeBlock(const char* t, const Probes& p) {
   __m128i v[4];
+  const auto agree = [t, &p](int b, int k) {
+    return _mm_cmpeq_epi8(Load(t + p.at[k] + 16 * b), p.byte[k]);
+  };
   for (int b = 0; b < 4; ++b) {
-    v[b] = _mm_cmpeq_epi8(Load(t + p.at[0] + 16 * b), p.byte[0]);
-    v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[1] + 16 * b), p.byte[1]));
-    v[b] = _mm_and_si128(v[b], _mm_cmpeq_epi8(Load(t + p.at[2] + 16 * b), p.byte[2]));
+    v[b] = _mm_and_si128(_mm_and_si128(agree(b, 0), agree(b, 1)),
+                         _mm_and_si128(agree(b, 2), agree(b, 3)));
   }
   return Any(v) ? Bits(v) : 0;
 }

@@ -230,3 +230,82 @@ TEST(ContainsSubstring, LongNeedlesFromTheDigitsOfPi) {
         << m;
   }
 }
+
+namespace {
+
+// Needles of 1-40 bytes with period 1 or 2 ("aaa", "abab") as they are and
+// with one or two letters changed at every pair of positions, each with the
+// probes' cases: a pair of differing bytes two apart at the first, the last
+// or no pair position, inside or past the first 32 bytes.
+std::vector<std::string> PeriodicNeedles() {
+  std::vector<std::string> needles;
+  for (std::size_t m = 1; m <= 40; ++m) {
+    for (const std::string_view period : {"a", "ab", "ba"}) {
+      std::string date;
+      for (std::size_t i = 0; i < m; ++i) date += period[i % period.size()];
+      needles.push_back(date);
+      for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = i; j < m; ++j) {
+          std::string near = date;
+          near[i] = near[i] == 'a' ? 'b' : 'a';
+          if (j != i) near[j] = near[j] == 'a' ? 'b' : 'a';
+          needles.push_back(near);
+        }
+      }
+    }
+  }
+  return needles;
+}
+
+}  // namespace
+
+TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnPeriodicText) {
+  // Texts "aaa...", "bbb...", "abab..." and "baba..." of 0-100 bytes, each
+  // also with a needle planted at offset 0, 1, 37 or at the end.
+  const std::vector<Searcher> searchers = AllSearchers();
+  for (const std::string& date : PeriodicNeedles()) {
+    for (const std::string_view period : {"a", "b", "ab", "ba"}) {
+      for (const std::size_t n : {std::size_t{0}, date.size(), std::size_t{64}, std::size_t{100}}) {
+        // Planted at 0, 1, 37 or at the end (kEnd), or not at all (kNone).
+        constexpr std::size_t kEnd = 1000;
+        constexpr std::size_t kNone = 1001;
+        for (const std::size_t plant :
+             {std::size_t{0}, std::size_t{1}, std::size_t{37}, kEnd, kNone}) {
+          std::string s;
+          for (std::size_t i = 0; i < n; ++i) s += period[i % period.size()];
+          if (plant != kNone) {
+            if (date.size() > n) continue;
+            const std::size_t at = plant == kEnd ? n - date.size() : plant;
+            if (at > n - date.size()) continue;
+            s.replace(at, date.size(), date);
+          }
+          const std::int64_t expected = NaiveSearch(s, date);
+          for (const Searcher& searcher : searchers) {
+            ASSERT_EQ(searcher.search(s, date), expected)
+                << searcher.name << ": \"" << s << "\" / \"" << date << '"';
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
+  // Such text ("000...0", "0101...01") must leave the vector kernels nothing
+  // to confirm byte by byte: each start that agrees on the probes is an
+  // occurrence of a needle up to 32 bytes.
+  for (const std::string& date : PeriodicNeedles()) {
+    if (date.size() > kShortNeedleMax) continue;
+    const SearchProbes probes = ProbesFor(date);
+    for (const std::size_t at : probes.at) ASSERT_LT(at, date.size()) << date;
+    ASSERT_EQ(probes.at[0], 0u) << date;  // the scalar kernel's memchr byte
+    for (const std::string_view period : {"a", "b", "ab", "ba"}) {
+      std::string s;
+      while (s.size() < date.size() + 2) s += period;
+      for (std::size_t c = 0; c + date.size() <= s.size(); ++c) {
+        if (!ProbesAgree(s.data() + c, date, probes)) continue;
+        ASSERT_EQ(s.compare(c, date.size(), date), 0) << date << " at " << c << " of " << s;
+      }
+    }
+  }
+}
