@@ -47,7 +47,7 @@ __attribute__((target("avx2,popcnt"))) Probes MakeProbes(std::string_view date) 
   return p;
 }
 
-// Whether the 32 bytes at t + at agree with probe k, one byte per start.
+// Byte j set when start t + j agrees with probe k.
 __attribute__((target("avx2,popcnt"))) __m256i Agree(const char* t, const Probes& p, int k) {
   return _mm256_cmpeq_epi8(Load(t + p.at[k]), p.byte[k]);
 }

@@ -23,13 +23,14 @@ inline constexpr int kProbeCount = 4;
 // first byte, the last, and a pair x, x + 2 with date[x] != date[x + 2]
 // (the pair nearest the middle). Text of period 1 or 2, such as "000...0" or
 // "0101...01", has text[i] == text[i + 2] everywhere, so no start in it agrees
-// with both bytes of the pair: such text leaves no candidate at all, where
-// any needle byte left unprobed would let every start in and cost a compare
-// of every needle byte. A needle without such a pair has period 2 over those
-// w bytes; its probes are then 0 and 1, and in text of period 1 or 2 the
-// first start that agrees with both is an occurrence when m <= 32. On digit
-// text four distinct probes leave about one candidate per 10,000 positions
-// (three per 1,000).
+// with both bytes of the pair and it leaves no candidate at all; probes that
+// missed the bytes where the needle breaks the text's period would let every
+// start through, each costing a compare of every needle byte. A needle
+// without such a pair has period 2 over those w bytes; its probes are then 0
+// and 1, and in text of period 1 or 2 the first start that agrees with both
+// is an occurrence when m <= 32. On digit text four distinct probes leave
+// about one candidate per 10,000 positions (a pair at an end of the needle
+// leaves three distinct probes: one per 1,000).
 struct SearchProbes {
   std::size_t at[kProbeCount];
 };
