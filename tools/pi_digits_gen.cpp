@@ -1,9 +1,9 @@
-// pi-digits-gen --digits N --output FILE
+// pi-digits-gen --digits N --output FILE [--threads T] [--guard-digits G]
 //
 // Writes the first N decimal digits of pi after the decimal point to FILE, with
-// no "3.", no line break and nothing else. Chudnovsky's series, summed exactly by
-// binary splitting, gives pi = 426880 * sqrt(10005) * Q / T; every step is integer
-// arithmetic on GMP numbers scaled by 10^(N + guard).
+// no "3.", no line break and nothing else. The series (chudnovsky.h) and the
+// conversion to decimal (decimal.h) share the work among T threads, by default
+// one per hardware thread; the digits are the same for every T.
 //
 // The output appears atomically: digits go to a temporary file beside FILE, which
 // is renamed over FILE only once complete, so an interrupted run leaves no short
@@ -12,192 +12,224 @@
 #include <gmp.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "chudnovsky.h"
+#include "decimal.h"
+#include "progress.h"
 
 namespace {
 
-// Each term of the series adds log10(640320^3 / 1728) ~ 14.18 digits.
-constexpr double kDigitsPerTerm = 14.181647462725477;
-
-// Digits computed beyond the ones written. The computed value is low by less
-// than 3 units in its last place, so truncation is exact unless the guard digits
-// are all 9s, which the program checks.
-constexpr long kGuardDigits = 20;
-
-using Clock = std::chrono::steady_clock;
-
-struct Progress {
-  bool terminal;
-  Clock::time_point start;
-  std::string phase;
-  int shown_percent;
+struct Options {
+  long digits = 0;
+  std::string output;
+  long threads = 0;
+  // Digits computed beyond the ones written; 20 leave a wrong digit only
+  // where pi has 19 9s or 0s in a row, which the program checks for. Fewer
+  // make that check testable.
+  long guard_digits = 20;
 };
 
-double Seconds(const Progress& progress) {
-  return std::chrono::duration<double>(Clock::now() - progress.start).count();
-}
-
-void BeginPhase(Progress& progress, std::string_view phase) {
-  progress.phase = phase;
-  progress.shown_percent = -1;
-  std::fprintf(stderr, "pi-digits-gen: %s... (%.1f s)%s", progress.phase.c_str(), Seconds(progress),
-               progress.terminal ? "" : "\n");
-}
-
-// On a terminal the phase's line is redrawn in place; elsewhere a line is
-// printed at every quarter so logs stay short.
-void ShowPercent(Progress& progress, int percent) {
-  if (percent == progress.shown_percent) return;
-  if (progress.terminal) {
-    std::fprintf(stderr, "\rpi-digits-gen: %s %3d%% (%.1f s)", progress.phase.c_str(), percent,
-                 Seconds(progress));
-  } else if (percent % 25 == 0 && percent != 0) {
-    std::fprintf(stderr, "pi-digits-gen: %s %d%% (%.1f s)\n", progress.phase.c_str(), percent,
-                 Seconds(progress));
-  }
-  progress.shown_percent = percent;
-}
-
-void EndPhase(Progress& progress) {
-  if (progress.terminal) {
-    std::fprintf(stderr, "\rpi-digits-gen: %s done (%.1f s)\n", progress.phase.c_str(),
-                 Seconds(progress));
-  }
-}
-
-struct Split {
-  mpz_t p, q, t;
-};
-
-// Sums terms [a, b) into P, Q, T. P is only needed by a left neighbour, so the
-// rightmost branch skips it, which saves the largest product of all.
-void BinarySplit(long a, long b, Split& out, bool need_p, long terms, Progress& progress) {
-  if (b - a == 1) {
-    if (a == 0) {
-      mpz_set_ui(out.p, 1);
-      mpz_set_ui(out.q, 1);
-    } else {
-      // p(a) = -(6a-5)(2a-1)(6a-1), q(a) = a^3 * 640320^3 / 24
-      mpz_set_si(out.p, 6 * a - 5);
-      mpz_mul_si(out.p, out.p, 2 * a - 1);
-      mpz_mul_si(out.p, out.p, 6 * a - 1);
-      mpz_neg(out.p, out.p);
-      mpz_set_ui(out.q, static_cast<unsigned long>(a));
-      mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
-      mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
-      mpz_mul_ui(out.q, out.q, 10939058860032000UL);
-    }
-    // t(a) = p(a) * (13591409 + 545140134 a)
-    mpz_set_ui(out.t, 545140134UL);
-    mpz_mul_ui(out.t, out.t, static_cast<unsigned long>(a));
-    mpz_add_ui(out.t, out.t, 13591409UL);
-    mpz_mul(out.t, out.t, out.p);
-    ShowPercent(progress, static_cast<int>(100 * b / terms));
-    return;
-  }
-  const long m = a + (b - a) / 2;
-  Split right;
-  mpz_inits(right.p, right.q, right.t, nullptr);
-  BinarySplit(a, m, out, true, terms, progress);
-  BinarySplit(m, b, right, need_p, terms, progress);
-  // T = T_left * Q_right + P_left * T_right
-  mpz_mul(out.t, out.t, right.q);
-  mpz_mul(right.t, right.t, out.p);
-  mpz_add(out.t, out.t, right.t);
-  if (need_p) mpz_mul(out.p, out.p, right.p);
-  mpz_mul(out.q, out.q, right.q);
-  mpz_clears(right.p, right.q, right.t, nullptr);
-}
+constexpr long kMaxDigits = 1'000'000'000;
+constexpr long kMaxThreads = 1024;
+constexpr long kMaxGuardDigits = 1000;
 
 int Usage() {
-  std::fprintf(stderr, "usage: pi-digits-gen --digits N --output FILE\n");
+  std::fprintf(stderr,
+               "usage: pi-digits-gen --digits N --output FILE [--threads T] [--guard-digits G]\n");
   return 2;
+}
+
+// Parses a whole decimal number in [low, high] that fills all of text.
+bool ParseCount(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+  value = parsed;
+  return true;
+}
+
+// Returns 0 with options filled, or the exit status after printing why not.
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; i += 2) {
+    const std::string_view option = argv[i];
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "pi-digits-gen: %s needs a value\n", argv[i]);
+      return Usage();
+    }
+    const char* value = argv[i + 1];
+    bool valid = true;
+    long high = 0;
+    if (option == "--digits") {
+      high = kMaxDigits;
+      valid = ParseCount(value, 1, high, options.digits);
+    } else if (option == "--threads") {
+      high = kMaxThreads;
+      valid = ParseCount(value, 1, high, options.threads);
+    } else if (option == "--guard-digits") {
+      high = kMaxGuardDigits;
+      valid = ParseCount(value, 1, high, options.guard_digits);
+    } else if (option == "--output") {
+      options.output = value;
+      valid = !options.output.empty();
+    } else {
+      std::fprintf(stderr, "pi-digits-gen: unknown option %s\n", argv[i]);
+      return Usage();
+    }
+    if (!valid) {
+      if (high == 0) {
+        std::fprintf(stderr, "pi-digits-gen: %s needs a file name\n", argv[i]);
+      } else {
+        std::fprintf(stderr, "pi-digits-gen: %s needs a whole number from 1 to %ld, not \"%s\"\n",
+                     argv[i], high, value);
+      }
+      return Usage();
+    }
+  }
+  if (options.digits == 0 || options.output.empty()) {
+    std::fprintf(stderr, "pi-digits-gen: --digits and --output are required\n");
+    return Usage();
+  }
+  if (options.threads == 0) {
+    options.threads = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+  }
+  return 0;
+}
+
+// Starts work on a thread of its own; returns a thread that is not joinable
+// when none can be started, and the caller then does the work itself.
+std::thread TryStart(const std::function<void()>& work) {
+  try {
+    return std::thread(work);
+  } catch (const std::system_error&) {
+    return std::thread();
+  }
+}
+
+// Writes text to a temporary file beside `output` and renames it into place.
+bool WriteAtomically(const std::string& output, const char* text, size_t length) {
+  const std::string temporary = output + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) {
+    std::perror(temporary.c_str());
+    return false;
+  }
+  const bool written = std::fwrite(text, 1, length, file) == length;
+  if (std::fclose(file) != 0 || !written) {
+    std::perror(temporary.c_str());
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+    std::perror(output.c_str());
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+int Generate(const Options& options, Progress& progress) {
+  const int threads = static_cast<int>(options.threads);
+  const long scale = options.digits + options.guard_digits;
+  const long terms = SeriesTerms(scale);
+  // The integer written is pi * 10^digits: "3" and then the digits.
+  const long width = options.digits + 1;
+
+  // The square root and the powers of ten for the conversion do not depend on
+  // the series, so with threads to spare they are computed while it runs.
+  mpz_t root;
+  mpz_init(root);
+  DecimalPlan plan{};
+  std::thread side;
+  if (threads >= 2) {
+    side = TryStart([&] {
+      SquareRootScaled(root, scale);
+      PlanDecimal(plan, width);
+    });
+  }
+  const bool side_started = side.joinable();
+
+  BeginPhase(progress, "series", SeriesWork(terms, threads));
+  Series sum;
+  mpz_inits(sum.p, sum.q, sum.t, nullptr);
+  SumSeries(sum, terms, threads, progress);
+  EndPhase(progress);
+
+  BeginPhase(progress, "square root and division", 0);
+  if (side_started) {
+    side.join();
+  } else {
+    SquareRootScaled(root, scale);
+  }
+  mpz_t pi;
+  mpz_init(pi);
+  PiScaled(pi, sum, root, scale);
+  mpz_clears(sum.p, sum.q, sum.t, root, nullptr);
+  mpz_t guard, rest;
+  mpz_inits(guard, rest, nullptr);
+  mpz_ui_pow_ui(guard, 10, static_cast<unsigned long>(options.guard_digits));
+  mpz_tdiv_qr(pi, rest, pi, guard);
+  // PiScaled is low by less than 1.1 units and high by far less than 1, so the
+  // digits above the guard digits are exact unless the rest is within 1 of 0 or
+  // within 2 of 10^guard; a margin of 2 on each side keeps clear of both.
+  mpz_add_ui(rest, rest, 2);
+  const bool settled = mpz_cmp_ui(rest, 4) >= 0 && mpz_cmp(rest, guard) < 0;
+  mpz_clears(guard, rest, nullptr);
+  if (!settled) {
+    std::fprintf(stderr,
+                 "\npi-digits-gen: the %ld guard digits cannot settle digit %ld: pi has a run "
+                 "of 0s or 9s there; run with more --guard-digits\n",
+                 options.guard_digits, options.digits);
+    mpz_clear(pi);
+    if (side_started) ClearDecimal(plan);
+    return 1;
+  }
+  EndPhase(progress);
+
+  if (!side_started) PlanDecimal(plan, width);
+  BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
+  std::string text(static_cast<size_t>(width), '\0');
+  const bool fits = ToDecimal(pi, plan, text.data(), threads, progress);
+  mpz_clear(pi);
+  ClearDecimal(plan);
+  if (!fits || text[0] != '3') {
+    std::fprintf(stderr, "\npi-digits-gen: internal error: pi computed as \"%.20s...\"\n",
+                 text.c_str());
+    return 1;
+  }
+  EndPhase(progress);
+
+  BeginPhase(progress, "writing " + options.output, 0);
+  if (!WriteAtomically(options.output, text.data() + 1, text.size() - 1)) return 1;
+  EndPhase(progress);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long digits = 0;
-  std::string output;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view option = argv[i];
-    if (option == "--digits") {
-      digits = std::strtol(argv[i + 1], nullptr, 10);
-    } else if (option == "--output") {
-      output = argv[i + 1];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc % 2 == 0 || digits <= 0 || output.empty()) return Usage();
+  Options options;
+  if (const int status = ParseOptions(argc, argv, options); status != 0) return status;
 
-  Progress progress{isatty(STDERR_FILENO) == 1, Clock::now(), "", -1};
-  const long scale = digits + kGuardDigits;
-  const long terms = static_cast<long>(static_cast<double>(scale) / kDigitsPerTerm) + 2;
-
-  BeginPhase(progress, "series");
-  Split sum;
-  mpz_inits(sum.p, sum.q, sum.t, nullptr);
-  BinarySplit(0, terms, sum, false, terms, progress);
-  EndPhase(progress);
-
-  // pi * 10^scale = 426880 * sqrt(10005 * 10^(2 scale)) * Q / T, each step floored.
-  BeginPhase(progress, "square root and division");
-  mpz_t pi;
-  mpz_init(pi);
-  mpz_ui_pow_ui(pi, 10, static_cast<unsigned long>(2 * scale));
-  mpz_mul_ui(pi, pi, 10005);
-  mpz_sqrt(pi, pi);
-  mpz_mul(pi, pi, sum.q);
-  mpz_mul_ui(pi, pi, 426880);
-  mpz_tdiv_q(pi, pi, sum.t);
-  mpz_clears(sum.p, sum.q, sum.t, nullptr);
-  mpz_t guard, rest;
-  mpz_inits(guard, rest, nullptr);
-  mpz_ui_pow_ui(guard, 10, kGuardDigits);
-  mpz_tdiv_qr(pi, rest, pi, guard);
-  // The true value is at most 3 units above the computed one; if adding them
-  // could carry into the written digits, truncation would not be exact.
-  mpz_add_ui(rest, rest, 3);
-  if (mpz_cmp(rest, guard) >= 0) {
-    std::fprintf(stderr, "pi-digits-gen: the guard digits cannot settle digit %ld\n", digits);
-    return 1;
+  Progress progress;
+  progress.terminal = isatty(STDERR_FILENO) == 1;
+  progress.start = Clock::now();
+  std::thread reporter = TryStart([&] { ReportProgress(progress); });
+  const int status = Generate(options, progress);
+  StopProgress(progress);
+  if (reporter.joinable()) reporter.join();
+  if (status == 0) {
+    std::fprintf(stderr, "pi-digits-gen: %ld digits on %ld threads in %.1f s\n", options.digits,
+                 options.threads, ElapsedSeconds(progress));
   }
-  EndPhase(progress);
-
-  BeginPhase(progress, "conversion to decimal");
-  char* text = mpz_get_str(nullptr, 10, pi);
-  EndPhase(progress);
-  // text is "3" followed by the digits after the point.
-  const std::size_t length = std::strlen(text);
-  if (length != static_cast<std::size_t>(digits) + 1 || text[0] != '3') {
-    std::fprintf(stderr, "pi-digits-gen: internal error: %zu digits computed\n", length);
-    return 1;
-  }
-
-  BeginPhase(progress, "writing " + output);
-  const std::string temporary = output + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) {
-    std::perror(temporary.c_str());
-    return 1;
-  }
-  const bool written = std::fwrite(text + 1, 1, length - 1, file) == length - 1;
-  if (std::fclose(file) != 0 || !written) {
-    std::perror(temporary.c_str());
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  if (std::rename(temporary.c_str(), output.c_str()) != 0) {
-    std::perror(output.c_str());
-    std::remove(temporary.c_str());
-    return 1;
-  }
-  EndPhase(progress);
-  return 0;
+  return status;
 }

@@ -1,0 +1,167 @@
+#include "chudnovsky.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "parallel.h"
+
+namespace {
+
+// Each term of the series adds log10(640320^3 / 1728) ~ 14.18 digits.
+constexpr double kDigitsPerTerm = 14.181647462725477;
+
+constexpr double kBitsPerDigit = 3.3219280948873623;  // log2(10)
+
+// Ranges narrower than this report no progress of their own: there are millions
+// of them, and counting each would make every thread contend for one counter.
+constexpr long kCountedTerms = 256;
+
+// A merge of n terms multiplies numbers of about 100 n bits, which costs
+// roughly n log n.
+long long MergeWork(long n) {
+  if (n < kCountedTerms) return 0;
+  return n * static_cast<long long>(std::bit_width(static_cast<unsigned long>(n)));
+}
+
+// Where [a, b) is cut for `threads` threads: in proportion to the threads
+// each side gets, so that uneven counts (15 = 7 + 8) still share evenly.
+long SplitPoint(long a, long b, int threads) {
+  if (threads < 2) return a + (b - a) / 2;
+  const long m = a + (b - a) * (threads / 2) / threads;
+  return std::clamp(m, a + 1, b - 1);
+}
+
+long long Work(long a, long b, int threads) {
+  if (b - a < std::max(2L, kCountedTerms)) return 0;
+  const long m = SplitPoint(a, b, threads);
+  return Work(a, m, threads / 2) + Work(m, b, threads - threads / 2) + MergeWork(b - a);
+}
+
+// The single term a: p(a) = -(6a-5)(2a-1)(6a-1), q(a) = a^3 * 640320^3 / 24,
+// t(a) = p(a) * (13591409 + 545140134 a); p(0) = q(0) = 1.
+void Term(long a, Series& out) {
+  if (a == 0) {
+    mpz_set_ui(out.p, 1);
+    mpz_set_ui(out.q, 1);
+  } else {
+    mpz_set_si(out.p, 6 * a - 5);
+    mpz_mul_si(out.p, out.p, 2 * a - 1);
+    mpz_mul_si(out.p, out.p, 6 * a - 1);
+    mpz_neg(out.p, out.p);
+    mpz_set_ui(out.q, static_cast<unsigned long>(a));
+    mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
+    mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
+    mpz_mul_ui(out.q, out.q, 10939058860032000UL);
+  }
+  mpz_set_ui(out.t, 545140134UL);
+  mpz_mul_ui(out.t, out.t, static_cast<unsigned long>(a));
+  mpz_add_ui(out.t, out.t, 13591409UL);
+  mpz_mul(out.t, out.t, out.p);
+}
+
+// Sums [a, b) into out on this thread, depth first so that only one path of
+// the tree is held at a time. P is only needed by a left neighbour, so the
+// rightmost branch skips it, which saves the largest product of all.
+void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progress) {
+  if (b - a == 1) {
+    Term(a, out);
+    return;
+  }
+  const long m = a + (b - a) / 2;
+  Series right;
+  mpz_inits(right.p, right.q, right.t, nullptr);
+  SplitSequential(a, m, out, true, progress);
+  SplitSequential(m, b, right, need_p, progress);
+  // T = T_left * Q_right + P_left * T_right
+  mpz_mul(out.t, out.t, right.q);
+  mpz_mul(right.t, right.t, out.p);
+  mpz_add(out.t, out.t, right.t);
+  if (need_p) mpz_mul(out.p, out.p, right.p);
+  mpz_mul(out.q, out.q, right.q);
+  mpz_clears(right.p, right.q, right.t, nullptr);
+  if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
+}
+
+// The merge of SplitSequential with its three or four products side by side.
+// They only read the inputs, so each writes a fresh number; the largest come
+// first so that a thread left over takes a small one.
+void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
+  mpz_t products[4];
+  for (mpz_t& product : products) mpz_init(product);
+  ParallelFor(threads, need_p ? 4 : 3, [&](long i) {
+    switch (i) {
+      case 0:
+        mpz_mul(products[0], left.t, right.q);
+        break;
+      case 1:
+        mpz_mul(products[1], left.q, right.q);
+        break;
+      case 2:
+        mpz_mul(products[2], left.p, right.t);
+        break;
+      default:
+        mpz_mul(products[3], left.p, right.p);
+        break;
+    }
+  });
+  mpz_add(left.t, products[0], products[2]);
+  mpz_swap(left.q, products[1]);
+  if (need_p) mpz_swap(left.p, products[3]);
+  for (mpz_t& product : products) mpz_clear(product);
+}
+
+void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progress& progress) {
+  if (threads < 2 || b - a < 2) {
+    SplitSequential(a, b, out, need_p, progress);
+    return;
+  }
+  const long m = SplitPoint(a, b, threads);
+  Series right;
+  mpz_inits(right.p, right.q, right.t, nullptr);
+  RunBoth(
+      threads / 2, threads - threads / 2,
+      [&](int left_threads) { SplitParallel(a, m, out, true, left_threads, progress); },
+      [&](int right_threads) { SplitParallel(m, b, right, need_p, right_threads, progress); });
+  MergeParallel(out, right, need_p, threads);
+  mpz_clears(right.p, right.q, right.t, nullptr);
+  if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
+}
+
+}  // namespace
+
+long SeriesTerms(long scale) {
+  return static_cast<long>(static_cast<double>(scale) / kDigitsPerTerm) + 2;
+}
+
+long long SeriesWork(long terms, int threads) { return Work(0, terms, threads); }
+
+void SumSeries(Series& sum, long terms, int threads, Progress& progress) {
+  SplitParallel(0, terms, sum, false, threads, progress);
+}
+
+void SquareRootScaled(mpz_t root, long scale) {
+  mpz_ui_pow_ui(root, 10, static_cast<unsigned long>(2 * scale));
+  mpz_mul_ui(root, root, 10005);
+  mpz_sqrt(root, root);
+}
+
+void PiScaled(mpz_t pi, Series& sum, const mpz_t root, long scale) {
+  // Q and T carry about 2.5 times the bits the quotient needs. Cutting both to
+  // `precision` bits (floor of each divided by the same 2^cut) moves Q / T by a
+  // factor within 1 +- 2^(2 - precision), which is below 10^-17 of a unit of
+  // 10^-scale since pi * 10^scale < 2^(precision - 62); and it makes the final
+  // division 2.5 times smaller. The root, low by less than 1 against
+  // sqrt(10005) * 10^scale ~ 100 * 10^scale, lowers the result by less than
+  // 0.04; the floor of the division by less than 1; the series' tail, 10^-14 of
+  // the last term kept, is far below both.
+  const long precision = static_cast<long>(static_cast<double>(scale) * kBitsPerDigit) + 64;
+  const long bits = static_cast<long>(std::min(mpz_sizeinbase(sum.q, 2), mpz_sizeinbase(sum.t, 2)));
+  if (bits > precision) {
+    const auto cut = static_cast<mp_bitcnt_t>(bits - precision);
+    mpz_tdiv_q_2exp(sum.q, sum.q, cut);
+    mpz_tdiv_q_2exp(sum.t, sum.t, cut);
+  }
+  mpz_mul(pi, root, sum.q);
+  mpz_mul_ui(pi, pi, 426880);
+  mpz_tdiv_q(pi, pi, sum.t);
+}
