@@ -31,6 +31,11 @@ long SplitPoint(long a, long b, int threads) {
   return std::clamp(m, a + 1, b - 1);
 }
 
+// The bits PiScaled keeps of Q and T: 64 more than 10^scale has.
+long PrecisionBits(long scale) {
+  return static_cast<long>(static_cast<double>(scale) * kBitsPerDigit) + 64;
+}
+
 long long Work(long a, long b, int threads) {
   if (b - a < std::max(2L, kCountedTerms)) return 0;
   const long m = SplitPoint(a, b, threads);
@@ -110,6 +115,66 @@ void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
   for (mpz_t& product : products) mpz_clear(product);
 }
 
+long Bits(const mpz_t x) { return static_cast<long>(mpz_sizeinbase(x, 2)); }
+
+// Drops the low `bits` bits of x, truncating toward zero: x then stands for
+// x * 2^bits, off by less than 2^bits.
+void Drop(mpz_t x, long bits) { mpz_tdiv_q_2exp(x, x, static_cast<mp_bitcnt_t>(bits)); }
+
+// The root merge, T = T_l Q_r + P_l T_r and Q = Q_l Q_r, to the `keep` bits the
+// quotient Q / T needs instead of exactly: Q and T come out divided by one
+// power of two, each within a factor 1 +- 2^(6 - keep). That saves a third of
+// the largest products: T_l, Q_l and Q_r are cut to `keep` bits, and P_l T_r,
+// smaller than T_l Q_r by about 10^-14 per term of the left half, needs only
+// the bits of it that reach the top `keep` of T. Where P_l T_r is not that
+// small, merges exactly.
+void MergeRoot(Series& left, Series& right, long keep, int threads) {
+  // T_l and Q_r are positive, so |T_l Q_r| >= 2^(top - 2) > 2 |P_l T_r|.
+  const long top = Bits(left.t) + Bits(right.q);
+  if (Bits(left.p) + Bits(right.t) > top - 3) {
+    MergeParallel(left, right, false, threads);
+    return;
+  }
+  // A positive X with `keep` bits left loses less than a factor 2^(1 - keep),
+  // so T_l Q_r and Q_l Q_r lose less than 2^(2 - keep) of themselves. The cuts
+  // of P_l and T_r make P_l T_r off by less than |P_l| 2^tr + |T_r| 2^pl
+  // <= 2^(top - keep). So T is off by less than 2^(top - keep + 3), against
+  // |T| > 2^(top - 3).
+  const long tl = std::max(0L, Bits(left.t) - keep);
+  const long ql = std::max(0L, Bits(left.q) - keep);
+  const long qr = std::max(0L, Bits(right.q) - keep);
+  const long pl = std::max(0L, top - keep - 1 - Bits(right.t));
+  const long tr = std::max(0L, top - keep - 1 - Bits(left.p));
+  Drop(left.t, tl);
+  Drop(left.q, ql);
+  Drop(right.q, qr);
+  Drop(left.p, pl);
+  Drop(right.t, tr);
+  mpz_t products[3];
+  for (mpz_t& product : products) mpz_init(product);
+  ParallelFor(threads, 3, [&](long i) {
+    switch (i) {
+      case 0:
+        mpz_mul(products[0], left.t, right.q);
+        break;
+      case 1:
+        mpz_mul(products[1], left.q, right.q);
+        break;
+      default:
+        mpz_mul(products[2], left.p, right.t);
+        break;
+    }
+  });
+  // The products stand for themselves times 2^(tl + qr), 2^(ql + qr) and
+  // 2^(pl + tr); shifting each left to the smallest of the three is exact.
+  const long common = std::min({tl + qr, ql + qr, pl + tr});
+  mpz_mul_2exp(left.t, products[0], static_cast<mp_bitcnt_t>(tl + qr - common));
+  mpz_mul_2exp(products[2], products[2], static_cast<mp_bitcnt_t>(pl + tr - common));
+  mpz_add(left.t, left.t, products[2]);
+  mpz_mul_2exp(left.q, products[1], static_cast<mp_bitcnt_t>(ql + qr - common));
+  for (mpz_t& product : products) mpz_clear(product);
+}
+
 void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progress& progress) {
   if (threads < 2 || b - a < 2) {
     SplitSequential(a, b, out, need_p, progress);
@@ -135,8 +200,23 @@ long SeriesTerms(long scale) {
 
 long long SeriesWork(long terms, int threads) { return Work(0, terms, threads); }
 
-void SumSeries(Series& sum, long terms, int threads, Progress& progress) {
-  SplitParallel(0, terms, sum, false, threads, progress);
+void SumSeries(Series& sum, long terms, long scale, int threads, Progress& progress) {
+  if (terms < 2) {
+    SplitSequential(0, terms, sum, false, progress);
+    return;
+  }
+  const long m = SplitPoint(0, terms, threads);
+  Series right;
+  mpz_inits(right.p, right.q, right.t, nullptr);
+  RunBoth(
+      threads / 2, threads - threads / 2,
+      [&](int left_threads) { SplitParallel(0, m, sum, true, left_threads, progress); },
+      [&](int right_threads) { SplitParallel(m, terms, right, false, right_threads, progress); });
+  // 32 bits beyond what PiScaled keeps make the root merge's error vanish
+  // against PiScaled's own cut.
+  MergeRoot(sum, right, PrecisionBits(scale) + 32, threads);
+  mpz_clears(right.p, right.q, right.t, nullptr);
+  if (const long long work = MergeWork(terms); work != 0) AddProgress(progress, work);
 }
 
 void SquareRootScaled(mpz_t root, long scale) {
@@ -146,7 +226,9 @@ void SquareRootScaled(mpz_t root, long scale) {
 }
 
 void PiScaled(mpz_t pi, Series& sum, const mpz_t root, long scale) {
-  // Q and T carry about 2.5 times the bits the quotient needs. Cutting both to
+  // Q and T carry about 2.5 times the bits the quotient needs (SumSeries may
+  // have cut them already, to 32 bits more than here, which moves Q / T by a
+  // factor within 1 +- 2^(-25 - precision), far below what follows). Cutting both to
   // `precision` bits (floor of each divided by the same 2^cut) moves Q / T by a
   // factor within 1 +- 2^(2 - precision), which is below 10^-17 of a unit of
   // 10^-scale since pi * 10^scale < 2^(precision - 62); and it makes the final
@@ -154,8 +236,8 @@ void PiScaled(mpz_t pi, Series& sum, const mpz_t root, long scale) {
   // sqrt(10005) * 10^scale ~ 100 * 10^scale, lowers the result by less than
   // 0.04; the floor of the division by less than 1; the series' tail, 10^-14 of
   // the last term kept, is far below both.
-  const long precision = static_cast<long>(static_cast<double>(scale) * kBitsPerDigit) + 64;
-  const long bits = static_cast<long>(std::min(mpz_sizeinbase(sum.q, 2), mpz_sizeinbase(sum.t, 2)));
+  const long precision = PrecisionBits(scale);
+  const long bits = std::min(Bits(sum.q), Bits(sum.t));
   if (bits > precision) {
     const auto cut = static_cast<mp_bitcnt_t>(bits - precision);
     mpz_tdiv_q_2exp(sum.q, sum.q, cut);

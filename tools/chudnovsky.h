@@ -20,9 +20,11 @@ long SeriesTerms(long scale);
 long long SeriesWork(long terms, int threads);
 
 // Sums the first `terms` terms into sum.q and sum.t (sum.p is left unset: only
-// a left neighbour needs it). Shares the work among `threads` threads; the
+// a left neighbour needs it), to the precision PiScaled needs for `scale`:
+// both may come out divided by one power of two, each within a factor
+// 1 +- 2^(-90 - 3.32 scale). Shares the work among `threads` threads; the
 // result does not depend on their number. sum's members must be initialised.
-void SumSeries(Series& sum, long terms, int threads, Progress& progress);
+void SumSeries(Series& sum, long terms, long scale, int threads, Progress& progress);
 
 // root = floor(sqrt(10005) * 10^scale). root must be initialised.
 void SquareRootScaled(mpz_t root, long scale);

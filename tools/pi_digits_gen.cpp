@@ -161,7 +161,7 @@ int Generate(const Options& options, Progress& progress) {
   BeginPhase(progress, "series", SeriesWork(terms, threads));
   Series sum;
   mpz_inits(sum.p, sum.q, sum.t, nullptr);
-  SumSeries(sum, terms, threads, progress);
+  SumSeries(sum, terms, scale, threads, progress);
   EndPhase(progress);
 
   BeginPhase(progress, "square root and division", 0);
