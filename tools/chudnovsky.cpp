@@ -43,20 +43,25 @@ long long Work(long a, long b, int threads) {
 }
 
 // The single term a: p(a) = -(6a-5)(2a-1)(6a-1), q(a) = a^3 * 640320^3 / 24,
-// t(a) = p(a) * (13591409 + 545140134 a); p(0) = q(0) = 1.
+// t(a) = p(a) * (13591409 + 545140134 a); p(0) = q(0) = 1. q(a) is kept as its
+// odd part and a power of two: 640320^3 / 24 = 2^15 * 333833583375.
 void Term(long a, Series& out) {
   if (a == 0) {
     mpz_set_ui(out.p, 1);
     mpz_set_ui(out.q, 1);
+    out.shift = 0;
   } else {
     mpz_set_si(out.p, 6 * a - 5);
     mpz_mul_si(out.p, out.p, 2 * a - 1);
     mpz_mul_si(out.p, out.p, 6 * a - 1);
     mpz_neg(out.p, out.p);
-    mpz_set_ui(out.q, static_cast<unsigned long>(a));
-    mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
-    mpz_mul_ui(out.q, out.q, static_cast<unsigned long>(a));
-    mpz_mul_ui(out.q, out.q, 10939058860032000UL);
+    const int twos = std::countr_zero(static_cast<unsigned long>(a));
+    const unsigned long odd = static_cast<unsigned long>(a) >> twos;
+    mpz_set_ui(out.q, odd);
+    mpz_mul_ui(out.q, out.q, odd);
+    mpz_mul_ui(out.q, out.q, odd);
+    mpz_mul_ui(out.q, out.q, 333833583375UL);
+    out.shift = 15 + 3 * twos;
   }
   mpz_set_ui(out.t, 545140134UL);
   mpz_mul_ui(out.t, out.t, static_cast<unsigned long>(a));
@@ -73,16 +78,18 @@ void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progres
     return;
   }
   const long m = a + (b - a) / 2;
-  Series right;
+  Series right{};
   mpz_inits(right.p, right.q, right.t, nullptr);
   SplitSequential(a, m, out, true, progress);
   SplitSequential(m, b, right, need_p, progress);
   // T = T_left * Q_right + P_left * T_right
   mpz_mul(out.t, out.t, right.q);
+  mpz_mul_2exp(out.t, out.t, static_cast<mp_bitcnt_t>(right.shift));
   mpz_mul(right.t, right.t, out.p);
   mpz_add(out.t, out.t, right.t);
   if (need_p) mpz_mul(out.p, out.p, right.p);
   mpz_mul(out.q, out.q, right.q);
+  out.shift += right.shift;
   mpz_clears(right.p, right.q, right.t, nullptr);
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
@@ -109,8 +116,10 @@ void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
         break;
     }
   });
-  mpz_add(left.t, products[0], products[2]);
+  mpz_mul_2exp(left.t, products[0], static_cast<mp_bitcnt_t>(right.shift));
+  mpz_add(left.t, left.t, products[2]);
   mpz_swap(left.q, products[1]);
+  left.shift += right.shift;
   if (need_p) mpz_swap(left.p, products[3]);
   for (mpz_t& product : products) mpz_clear(product);
 }
@@ -130,7 +139,7 @@ void Drop(mpz_t x, long bits) { mpz_tdiv_q_2exp(x, x, static_cast<mp_bitcnt_t>(b
 // small, merges exactly.
 void MergeRoot(Series& left, Series& right, long keep, int threads) {
   // T_l and Q_r are positive, so |T_l Q_r| >= 2^(top - 2) > 2 |P_l T_r|.
-  const long top = Bits(left.t) + Bits(right.q);
+  const long top = Bits(left.t) + Bits(right.q) + right.shift;
   if (Bits(left.p) + Bits(right.t) > top - 3) {
     MergeParallel(left, right, false, threads);
     return;
@@ -165,13 +174,17 @@ void MergeRoot(Series& left, Series& right, long keep, int threads) {
         break;
     }
   });
-  // The products stand for themselves times 2^(tl + qr), 2^(ql + qr) and
-  // 2^(pl + tr); shifting each left to the smallest of the three is exact.
-  const long common = std::min({tl + qr, ql + qr, pl + tr});
-  mpz_mul_2exp(left.t, products[0], static_cast<mp_bitcnt_t>(tl + qr - common));
-  mpz_mul_2exp(products[2], products[2], static_cast<mp_bitcnt_t>(pl + tr - common));
+  // The products stand for themselves times 2 to the powers below; shifting
+  // each left to the smallest of the three is exact.
+  const long tq_power = tl + qr + right.shift;
+  const long qq_power = ql + qr + left.shift + right.shift;
+  const long pt_power = pl + tr;
+  const long common = std::min({tq_power, qq_power, pt_power});
+  mpz_mul_2exp(left.t, products[0], static_cast<mp_bitcnt_t>(tq_power - common));
+  mpz_mul_2exp(products[2], products[2], static_cast<mp_bitcnt_t>(pt_power - common));
   mpz_add(left.t, left.t, products[2]);
-  mpz_mul_2exp(left.q, products[1], static_cast<mp_bitcnt_t>(ql + qr - common));
+  mpz_mul_2exp(left.q, products[1], static_cast<mp_bitcnt_t>(qq_power - common));
+  left.shift = 0;
   for (mpz_t& product : products) mpz_clear(product);
 }
 
@@ -181,7 +194,7 @@ void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progre
     return;
   }
   const long m = SplitPoint(a, b, threads);
-  Series right;
+  Series right{};
   mpz_inits(right.p, right.q, right.t, nullptr);
   RunBoth(
       threads / 2, threads - threads / 2,
@@ -206,7 +219,7 @@ void SumSeries(Series& sum, long terms, long scale, int threads, Progress& progr
     return;
   }
   const long m = SplitPoint(0, terms, threads);
-  Series right;
+  Series right{};
   mpz_inits(right.p, right.q, right.t, nullptr);
   RunBoth(
       threads / 2, threads - threads / 2,
@@ -237,12 +250,15 @@ void PiScaled(mpz_t pi, Series& sum, const mpz_t root, long scale) {
   // 0.04; the floor of the division by less than 1; the series' tail, 10^-14 of
   // the last term kept, is far below both.
   const long precision = PrecisionBits(scale);
-  const long bits = std::min(Bits(sum.q), Bits(sum.t));
-  if (bits > precision) {
-    const auto cut = static_cast<mp_bitcnt_t>(bits - precision);
-    mpz_tdiv_q_2exp(sum.q, sum.q, cut);
-    mpz_tdiv_q_2exp(sum.t, sum.t, cut);
+  const long bits = std::min(Bits(sum.q) + sum.shift, Bits(sum.t));
+  const long cut = std::max(0L, bits - precision);
+  if (cut >= sum.shift) {
+    Drop(sum.q, cut - sum.shift);
+  } else {
+    mpz_mul_2exp(sum.q, sum.q, static_cast<mp_bitcnt_t>(sum.shift - cut));
   }
+  Drop(sum.t, cut);
+  sum.shift = 0;
   mpz_mul(pi, root, sum.q);
   mpz_mul_ui(pi, pi, 426880);
   mpz_tdiv_q(pi, pi, sum.t);

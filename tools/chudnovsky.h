@@ -9,8 +9,12 @@
 
 #include "progress.h"
 
+// P, Q and T of a range of terms, with Q kept as q * 2^shift: the twos of Q are
+// about a sixth of its bits, and a shift costs far less than the
+// multiplications they would otherwise take part in.
 struct Series {
   mpz_t p, q, t;
+  long shift;
 };
 
 // The number of terms that settles `scale` digits, with a term to spare.
@@ -19,7 +23,7 @@ long SeriesTerms(long scale);
 // The units of work SumSeries reports for `terms` terms on `threads` threads.
 long long SeriesWork(long terms, int threads);
 
-// Sums the first `terms` terms into sum.q and sum.t (sum.p is left unset: only
+// Sums the first `terms` terms into sum (Q = sum.q * 2^sum.shift; sum.p is left unset: only
 // a left neighbour needs it), to the precision PiScaled needs for `scale`:
 // both may come out divided by one power of two, each within a factor
 // 1 +- 2^(-90 - 3.32 scale). Shares the work among `threads` threads; the

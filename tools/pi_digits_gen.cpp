@@ -159,7 +159,7 @@ int Generate(const Options& options, Progress& progress) {
   const bool side_started = side.joinable();
 
   BeginPhase(progress, "series", SeriesWork(terms, threads));
-  Series sum;
+  Series sum{};
   mpz_inits(sum.p, sum.q, sum.t, nullptr);
   SumSeries(sum, terms, scale, threads, progress);
   EndPhase(progress);
