@@ -36,6 +36,8 @@ long PrecisionBits(long scale) {
   return static_cast<long>(static_cast<double>(scale) * kBitsPerDigit) + 64;
 }
 
+// The units of progress the sum of [a, b) on `threads` threads reports: it
+// follows the same cuts as SplitParallel.
 long long Work(long a, long b, int threads) {
   if (b - a < std::max(2L, kCountedTerms)) return 0;
   const long m = SplitPoint(a, b, threads);
