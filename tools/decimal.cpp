@@ -9,9 +9,10 @@
 
 namespace {
 
-// mpz_get_str is quadratic below a few thousand digits, and pieces this small
-// are also fine-grained enough to share evenly among any number of threads.
-constexpr long kLeafDigits = 4096;
+// Below some 30,000 digits mpz_get_str does as well as further cuts (measured
+// on 100,000,000 digits); 100,000,000 digits still make 4,096 pieces, enough
+// to share evenly among any number of threads.
+constexpr long kLeafDigits = 32768;
 
 // A part of the number and the place of its digits in the text.
 struct Piece {
@@ -50,7 +51,7 @@ void PlanDecimal(DecimalPlan& plan, long width) {
   for (int j = 0; j < plan.levels; ++j) {
     mpz_init(plan.powers[j]);
     if (j == 0) {
-      mpz_ui_pow_ui(plan.powers[0], 10, static_cast<unsigned long>(plan.leaf));
+      mpz_ui_pow_ui(plan.powers[0], 5, static_cast<unsigned long>(plan.leaf));
     } else {
       mpz_mul(plan.powers[j], plan.powers[j - 1], plan.powers[j - 1]);
     }
@@ -85,7 +86,15 @@ bool ToDecimal(mpz_t x, const DecimalPlan& plan, char* text, int threads, Progre
       mpz_init(low.value);
       high.offset = piece.offset;
       if (piece.width > cut) {
-        mpz_tdiv_qr(high.value, low.value, piece.value, plan.powers[j]);
+        // x = h 10^cut + l comes from dividing x / 2^cut by 5^cut, a divisor
+        // 30% shorter than 10^cut: x = (h 5^cut + r) 2^cut + (x mod 2^cut),
+        // so l = r 2^cut + (x mod 2^cut).
+        const auto bits = static_cast<mp_bitcnt_t>(cut);
+        mpz_tdiv_r_2exp(low.value, piece.value, bits);
+        mpz_tdiv_q_2exp(piece.value, piece.value, bits);
+        mpz_tdiv_qr(high.value, piece.value, piece.value, plan.powers[j]);
+        mpz_mul_2exp(piece.value, piece.value, bits);
+        mpz_add(low.value, low.value, piece.value);
         high.width = piece.width - cut;
         low.offset = piece.offset + high.width;
         low.width = cut;

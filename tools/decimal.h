@@ -1,7 +1,7 @@
 // Conversion of a large integer to a fixed number of decimal digits, divide and
 // conquer: the number is cut in two by a power of ten, both halves are cut
 // again, level by level, and every level's cuts run side by side; the pieces
-// at the bottom, a few thousand digits each, go through mpz_get_str into their
+// at the bottom, some 30,000 digits each, go through mpz_get_str into their
 // own zero-padded places of the text.
 
 #pragma once
@@ -12,8 +12,9 @@
 
 constexpr int kMaxDecimalLevels = 48;
 
-// The powers of ten that cut a `width`-digit number into 2^levels pieces of
-// at most `leaf` digits: powers[j] = 10^(leaf * 2^j) for j < levels.
+// The powers that cut a `width`-digit number into 2^levels pieces of at most
+// `leaf` digits: powers[j] = 5^(leaf * 2^j) for j < levels (a cut by 10^k is
+// a shift by k and a division by 5^k).
 struct DecimalPlan {
   long width;
   long leaf;
