@@ -62,9 +62,12 @@ void AddProgress(Progress& progress, long long units) { progress.done += units; 
 
 void EndPhase(Progress& progress) {
   const std::lock_guard<std::mutex> lock(progress.mutex);
-  std::fprintf(stderr, "%spi-digits-gen: %s done in %.1f s (%.1f s in all)      \n",
+  // On a terminal the line overwrites a longer percentage line; the spaces
+  // clear what it would leave. A log gets the bare line.
+  std::fprintf(stderr, "%spi-digits-gen: %s done in %.1f s (%.1f s in all)%s\n",
                progress.terminal ? "\r" : "", progress.phase.c_str(),
-               SecondsSince(progress.phase_start), SecondsSince(progress.start));
+               SecondsSince(progress.phase_start), SecondsSince(progress.start),
+               progress.terminal ? "      " : "");
   progress.phase.clear();
 }
 
