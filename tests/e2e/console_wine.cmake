@@ -47,9 +47,15 @@ execute_process(COMMAND "${TMUX}" -L "${server}" kill-server OUTPUT_QUIET ERROR_
 # -u: the terminal is UTF-8 whatever the locale of the test run; the program's
 # side gets a UTF-8 locale too, which wine's console follows when it converts
 # between the terminal's bytes and the program's UTF-16.
+#
+# stty -icrnl: wine's console puts the terminal in raw mode only once it reads.
+# Keys that arrive before that, on a loaded machine, pass through the terminal's
+# cooked mode, which by default turns Enter's carriage return into a line feed
+# that wine's line editor takes for a plain character, and the line never ends.
+# Keeping the carriage return makes Enter mean Enter either way.
 execute_process(
   COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s pi -x 80 -y 12 -c "${WORK}"
-          env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${COMMAND}
+          env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c "stty -icrnl && exec \"$@\"" sh ${COMMAND}
   RESULT_VARIABLE result)
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "tmux cannot start a session: ${result}")
