@@ -96,28 +96,22 @@ void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progres
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
 
+// The products of a merge, side by side: T_l Q_r, Q_l Q_r, P_l T_r and, when
+// `count` is 4, P_l P_r, into products[0..count), largest first so that a
+// thread left over takes a small one.
+void MultiplyMergeProducts(const Series& left, const Series& right, mpz_t* products, long count,
+                           int threads) {
+  const mpz_srcptr factors[4][2] = {
+      {left.t, right.q}, {left.q, right.q}, {left.p, right.t}, {left.p, right.p}};
+  ParallelFor(threads, count, [&](long i) { mpz_mul(products[i], factors[i][0], factors[i][1]); });
+}
+
 // The merge of SplitSequential with its three or four products side by side.
-// They only read the inputs, so each writes a fresh number; the largest come
-// first so that a thread left over takes a small one.
+// They only read the inputs, so each writes a fresh number.
 void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
   mpz_t products[4];
   for (mpz_t& product : products) mpz_init(product);
-  ParallelFor(threads, need_p ? 4 : 3, [&](long i) {
-    switch (i) {
-      case 0:
-        mpz_mul(products[0], left.t, right.q);
-        break;
-      case 1:
-        mpz_mul(products[1], left.q, right.q);
-        break;
-      case 2:
-        mpz_mul(products[2], left.p, right.t);
-        break;
-      default:
-        mpz_mul(products[3], left.p, right.p);
-        break;
-    }
-  });
+  MultiplyMergeProducts(left, right, products, need_p ? 4 : 3, threads);
   mpz_mul_2exp(left.t, products[0], static_cast<mp_bitcnt_t>(right.shift));
   mpz_add(left.t, left.t, products[2]);
   mpz_swap(left.q, products[1]);
@@ -163,19 +157,7 @@ void MergeRoot(Series& left, Series& right, long keep, int threads) {
   Drop(right.t, tr);
   mpz_t products[3];
   for (mpz_t& product : products) mpz_init(product);
-  ParallelFor(threads, 3, [&](long i) {
-    switch (i) {
-      case 0:
-        mpz_mul(products[0], left.t, right.q);
-        break;
-      case 1:
-        mpz_mul(products[1], left.q, right.q);
-        break;
-      default:
-        mpz_mul(products[2], left.p, right.t);
-        break;
-    }
-  });
+  MultiplyMergeProducts(left, right, products, 3, threads);
   // The products stand for themselves times 2 to the powers below; shifting
   // each left to the smallest of the three is exact.
   const long tq_power = tl + qr + right.shift;
