@@ -2,8 +2,25 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace {
+
+// The white-space characters beyond ASCII, as UTF-8: U+0085, U+00A0, U+1680,
+// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000. Both the match
+// and the look-ahead are read off this one list.
+constexpr std::string_view kWideWhiteSpace[] = {
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+    "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+    "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+    "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+};
+
+// U+0009..U+000D and U+0020.
+bool IsAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether c begins one of kWideWhiteSpace; every other byte is settled alone.
+bool IsWideLead(unsigned char c) { return c == 0xC2 || (c >= 0xE1 && c <= 0xE3); }
 
 // Input arrives through a fixed buffer; `begin` and `end` bound the bytes not
 // yet consumed.
@@ -34,13 +51,14 @@ void Fill(Buffer& buffer, const ByteReader& read, std::size_t wanted) {
   }
 }
 
-// Whether `bytes` (one or two of them) begin a white-space character without
-// completing it, so that the next byte decides.
+// Whether `bytes` begin a white-space character without completing it, so
+// that the next byte decides.
 bool IsWhiteSpacePrefix(std::string_view bytes) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  if (bytes.size() == 1) return at(0) == 0xC2 || (at(0) >= 0xE1 && at(0) <= 0xE3);
-  return (at(0) == 0xE1 && at(1) == 0x9A) || (at(0) == 0xE2 && (at(1) == 0x80 || at(1) == 0x81)) ||
-         (at(0) == 0xE3 && at(1) == 0x80);
+  if (!IsWideLead(static_cast<unsigned char>(bytes[0]))) return false;
+  for (const std::string_view space : kWideWhiteSpace) {
+    if (space.size() > bytes.size() && space.starts_with(bytes)) return true;
+  }
+  return false;
 }
 
 // Makes pending the bytes that tell whether a white-space character starts at
@@ -61,26 +79,19 @@ bool FillCharacter(Buffer& buffer, const ByteReader& read) {
 
 // Whether the byte can only start an ASCII character that is not white space;
 // those need no look-ahead.
-bool IsPlainByte(unsigned char c) { return c < 0x80 && c != ' ' && (c < '\t' || c > '\r'); }
+bool IsPlainByte(unsigned char c) { return c < 0x80 && !IsAsciiWhiteSpace(c); }
 
 }  // namespace
 
 std::size_t WhiteSpaceLength(std::string_view bytes) {
   if (bytes.empty()) return 0;
-  const auto at = [&](std::size_t i) -> unsigned char {
-    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-  };
-  const unsigned char c = at(0);
-  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-  if (c == 0xC2) return at(1) == 0x85 || at(1) == 0xA0 ? 2 : 0;  // U+0085, U+00A0
-  if (c == 0xE1) return at(1) == 0x9A && at(2) == 0x80 ? 3 : 0;  // U+1680
-  if (c == 0xE3) return at(1) == 0x80 && at(2) == 0x80 ? 3 : 0;  // U+3000
-  if (c != 0xE2) return 0;
-  if (at(1) == 0x80) {
-    const unsigned char d = at(2);
-    return (d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF ? 3 : 0;  // U+2000..
+  const auto c = static_cast<unsigned char>(bytes[0]);
+  if (IsAsciiWhiteSpace(c)) return 1;
+  if (!IsWideLead(c)) return 0;
+  for (const std::string_view space : kWideWhiteSpace) {
+    if (bytes.starts_with(space)) return space.size();
   }
-  return at(1) == 0x81 && at(2) == 0x9F ? 3 : 0;  // U+205F
+  return 0;
 }
 
 std::string ReadToken(const ByteReader& read, std::size_t limit) {
