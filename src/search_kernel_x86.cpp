@@ -12,10 +12,6 @@ constexpr SearchKernel kAvx2{"avx2", FindShortAvx2, NextCandidateAvx2};
 constexpr SearchKernel kSse2{"sse2", FindShortSse2, NextCandidateSse2};
 constexpr SearchKernel kScalar{"scalar", nullptr, NextCandidateScalar};
 
-}  // namespace
-
-namespace {
-
 bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
 }  // namespace

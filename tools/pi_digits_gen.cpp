@@ -16,14 +16,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "chudnovsky.h"
 #include "decimal.h"
+#include "parallel.h"
 #include "progress.h"
 
 namespace {
@@ -103,16 +102,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     options.threads = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
   }
   return 0;
-}
-
-// Starts work on a thread of its own; returns a thread that is not joinable
-// when none can be started, and the caller then does the work itself.
-std::thread TryStart(const std::function<void()>& work) {
-  try {
-    return std::thread(work);
-  } catch (const std::system_error&) {
-    return std::thread();
-  }
 }
 
 // Writes text to a temporary file beside `output` and renames it into place.
