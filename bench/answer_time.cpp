@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     const auto [fastest, slowest] = std::minmax_element(times[p].begin(), times[p].end());
     const std::string_view path = programs[p];
     const std::string name(path.substr(path.rfind('/') + 1));
-    std::printf("%-16s median %6.2f ms (%.2f to %.2f)\n", name.c_str(), Median(times[p]), *fastest,
+    std::printf("%-20s median %6.2f ms (%.2f to %.2f)\n", name.c_str(), Median(times[p]), *fastest,
                 *slowest);
   }
   if (programs.size() == 2) std::printf("ratio %.3f\n", Median(times[0]) / Median(times[1]));
