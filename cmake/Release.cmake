@@ -43,14 +43,29 @@ ExternalProject_Add(
   USES_TERMINAL_BUILD ON)
 
 set(pi_release_name "pi-birthday-${PROJECT_VERSION}")
+set(pi_release_args -D "OUT=${PI_RELEASE_DIR}" -D "NAME=${pi_release_name}")
+set(pi_pack_args ${pi_release_args} -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                 -D "STAGE=${CMAKE_BINARY_DIR}/release-stage" -D "GIT=${PI_GIT}")
+# The two archives are packed side by side (10 to 20 s of compression each), and
+# every time: their stamp is the commit's time, which no file dependency sees.
+add_custom_target(
+  release-win64
+  COMMAND "${CMAKE_COMMAND}" -D PART=win64 ${pi_pack_args} -D "ZIP=${PI_ZIP}"
+          -D "EXE=${pi_win64_dir}/pi-birthday.exe" -P "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
+  COMMENT "Packing ${pi_release_name}-win64.zip"
+  VERBATIM)
+add_dependencies(release-win64 pi-birthday-win64)
+add_custom_target(
+  release-linux
+  COMMAND "${CMAKE_COMMAND}" -D PART=linux ${pi_pack_args} -D "TAR=${PI_TAR}" -D "GZIP=${PI_GZIP}"
+          -D "EXE=$<TARGET_FILE:pi-birthday>" -P "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
+  COMMENT "Packing ${pi_release_name}-linux-x86_64.tar.gz"
+  VERBATIM)
+add_dependencies(release-linux pi-birthday)
 add_custom_target(
   release
-  COMMAND
-    "${CMAKE_COMMAND}" -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "OUT=${PI_RELEASE_DIR}"
-    -D "STAGE=${CMAKE_BINARY_DIR}/release-stage" -D "NAME=${pi_release_name}"
-    -D "ZIP=${PI_ZIP}" -D "TAR=${PI_TAR}" -D "GZIP=${PI_GZIP}" -D "GIT=${PI_GIT}"
-    -D "LINUX_EXE=$<TARGET_FILE:pi-birthday>" -D "WIN64_EXE=${pi_win64_dir}/pi-birthday.exe" -P
-    "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
-  COMMENT "Packing ${pi_release_name} into ${PI_RELEASE_DIR}"
-  USES_TERMINAL VERBATIM)
-add_dependencies(release pi-birthday pi-birthday-win64)
+  COMMAND "${CMAKE_COMMAND}" -D PART=sums ${pi_release_args} -P
+          "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
+  COMMENT "Writing ${PI_RELEASE_DIR}/SHA256SUMS"
+  VERBATIM)
+add_dependencies(release release-win64 release-linux)
