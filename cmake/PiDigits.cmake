@@ -21,7 +21,7 @@ else()
     OUTPUT "${PI_DIGITS_PATH}"
     COMMAND pi-digits-gen --digits 100000000 --output "${PI_DIGITS_PATH}"
     DEPENDS pi-digits-gen
-    COMMENT "Computing 100,000,000 digits of pi (30 s on many cores, 2 min on one; once per build)"
+    COMMENT "Computing 100,000,000 digits of pi (about 30 s on 15 cores, up to 2 min on 1 to 4; once per tree)"
     USES_TERMINAL VERBATIM)
 endif()
 

@@ -35,9 +35,18 @@ function(wait_for text seconds)
   stop_and_fail("\"${text}\" did not appear within ${seconds} s")
 endfunction()
 
+# Ends the server and removes its socket, which tmux leaves behind in its
+# directory under /tmp.
+function(kill_server)
+  execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
+  if(socket)
+    file(REMOVE "${socket}")
+  endif()
+endfunction()
+
 function(stop_and_fail why)
   read_screen(screen)
-  execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
+  kill_server()
   message(FATAL_ERROR "${why}; the screen:\n${screen}")
 endfunction()
 
@@ -60,6 +69,8 @@ execute_process(
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "tmux cannot start a session: ${result}")
 endif()
+execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t pi "#{socket_path}"
+                OUTPUT_VARIABLE socket OUTPUT_STRIP_TRAILING_WHITESPACE)
 # The session outlives the program for a little, so that the screen can still
 # be read once the answer is on it.
 execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t pi remain-on-exit on)
@@ -90,5 +101,5 @@ endforeach()
 if(NOT state STREQUAL "1 0")
   stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
 endif()
-execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
+kill_server()
 message(STATUS "the console showed:\n${screen}")
