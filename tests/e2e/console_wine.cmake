@@ -3,8 +3,9 @@
 # The conversation as a user at a console sees it: runs COMMAND in a terminal
 # (a detached tmux session), waits for the prompt, types the date with an
 # ideographic space (U+3000) between year and month-day and presses Enter, then
-# reads the rendered screen. A second run at the same time, in a session of its
-# own, ends its input with Ctrl+Z after 1415. The screen, not the raw bytes, is what counts: a
+# reads the rendered screen. A second run, once the first has ended, types 1415,
+# Ctrl+Z and Enter. (Two wine consoles of one prefix at the same time mix up
+# their input, so the runs take turns.) The screen, not the raw bytes, is what counts: a
 # console writes its text among cursor moves and redraws.
 
 # A tmux server of this test's own, named for the build tree: a socket path in the
@@ -16,7 +17,7 @@ set(server pi-birthday-console-${tree})
 unset(ENV{TMUX})
 set(prompt "请输入生日，(格式为20000619)")
 # The whole screen rendered as text, one line per row.
-# The functions read the session named by `session`.
+# The functions work on the session named by `session`.
 set(session pi)
 function(read_screen out)
   execute_process(COMMAND "${TMUX}" -L "${server}" capture-pane -p -t ${session}
@@ -59,9 +60,9 @@ execute_process(COMMAND "${TMUX}" -L "${server}" kill-server OUTPUT_QUIET ERROR_
 #
 # stty susp undef: else the terminal turns Ctrl+Z into a stop signal for wine
 # instead of passing it on to the console as U+001A.
-foreach(name pi ctrl-z)
+function(start)
   execute_process(
-    COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s ${name} -x 80 -y 12 -c
+    COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s ${session} -x 80 -y 12 -c
             "${WORK}" env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c
             "stty -icrnl susp undef && exec \"$@\"" sh ${COMMAND}
     RESULT_VARIABLE result)
@@ -70,8 +71,26 @@ foreach(name pi ctrl-z)
   endif()
   # The session outlives the program for a little, so that the screen can still
   # be read once the answer is on it.
-  execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t ${name} remain-on-exit on)
-endforeach()
+  execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t ${session} remain-on-exit on)
+endfunction()
+
+# Then the pause, and the end with status 0, as from a pipe.
+function(wait_for_end)
+  foreach(try RANGE 300)
+    execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
+                            "#{pane_dead} #{pane_dead_status}"
+                    OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(state MATCHES "^1 ")
+      break()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
+  endforeach()
+  if(NOT state STREQUAL "1 0")
+    stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
+  endif()
+endfunction()
+
+start()
 
 wait_for("${prompt}" 60)
 execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t pi -l "2000　0619")
@@ -86,8 +105,11 @@ foreach(text "${prompt}" "2000 存在" "位置 599")
   endif()
 endforeach()
 
+wait_for_end()
+
 # Ctrl+Z and Enter end the input where they stand: the query is 1415.
 set(session ctrl-z)
+start()
 wait_for("${prompt}" 60)
 execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z -l "1415")
 execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z C-z Enter)
@@ -97,21 +119,7 @@ string(FIND "${ctrl_z_screen}" "1415 存在" at)
 if(at LESS 0)
   stop_and_fail("the screen does not show \"1415 存在\"")
 endif()
-
-# Then the pause, and the end with status 0, as from a pipe.
-foreach(session pi ctrl-z)
-  foreach(try RANGE 300)
-    execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
-                            "#{pane_dead} #{pane_dead_status}"
-                    OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(state MATCHES "^1 ")
-      break()
-    endif()
-    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
-  endforeach()
-  if(NOT state STREQUAL "1 0")
-    stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
-  endif()
-endforeach()
+wait_for_end()
+message(STATUS "with Ctrl+Z, the console showed:\n${ctrl_z_screen}")
 execute_process(COMMAND "${TMUX}" -L "${server}" kill-server ERROR_QUIET)
-message(STATUS "the console showed:\n${screen}\nand after Ctrl+Z:\n${ctrl_z_screen}")
+message(STATUS "the console showed:\n${screen}")
