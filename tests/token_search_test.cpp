@@ -50,7 +50,7 @@ std::vector<std::string> Texts() {
   std::string a = "a";
   std::string b = "ab";
   while (b.size() < 150) {
-    a = b + a;
+    a.insert(0, b);  // the next word: the last one, then the one before
     std::swap(a, b);
   }
   texts.push_back(b);
