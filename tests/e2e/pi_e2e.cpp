@@ -92,7 +92,9 @@ const Case kCases[] = {
     {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
     {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
-    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300L * 1024},
+    // The 95 MiB of digits that the search touches and a few MiB more: the token
+    // itself is never held.
+    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 120L * 1024},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
     {"line-held-open", Input::kHeldOpen, "20000619\n", Output::kPipe,
