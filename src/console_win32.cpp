@@ -49,17 +49,17 @@ InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
     DWORD more = 0;
     if (ReadConsoleW(handle, units.data() + got, 1, &more, nullptr) != 0) got += more;
   }
-  std::array<char16_t, kMaxUnits> same;
-  std::transform(units.begin(), units.begin() + got, same.begin(),
+  std::array<char16_t, kMaxUnits> utf16;
+  std::transform(units.begin(), units.begin() + got, utf16.begin(),
                  [](wchar_t unit) { return static_cast<char16_t>(unit); });
-  return ConsoleUnitsToUtf8({same.data(), got}, buffer);
+  return ConsoleUnitsToUtf8({utf16.data(), got}, buffer);
 }
 
 // Writes UTF-16 so that the text shows whatever the console's code page is,
 // through a fixed buffer, so that an output of any length costs the same memory.
-// Each piece ends on a whole UTF-8 character: at most 8,192 bytes, backed off
-// from a lead or continuation byte at its end, at most 8,192 units, inside the
-// 64 KiB that WriteConsoleW takes per call on older Windows.
+// Each piece is at most 8,192 bytes, cut before a character that runs past
+// them, so it converts alone to at most 8,192 units, inside the 64 KiB that
+// WriteConsoleW takes per call on older Windows.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
   constexpr std::size_t kMaxBytes = 8192;
   std::array<wchar_t, kMaxBytes> units;
