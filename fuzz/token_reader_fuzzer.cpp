@@ -1,10 +1,14 @@
-// Feeds arbitrary bytes to ReadToken, in pieces of fuzzer-chosen sizes and with a
-// fuzzer-chosen limit, and checks the token against a reference reading written
-// from the white-space rules alone: decode UTF-8 to code points (each ill-formed
-// sequence one maximal subpart, as Unicode's U+FFFD substitution practice has
-// it), skip white-space code points, collect the bytes of the others.
+// Feeds arbitrary bytes to ReadToken, in pieces of fuzzer-chosen sizes, and
+// checks the token against a reference reading written from the white-space
+// rules alone: decode UTF-8 to code points (each ill-formed sequence one maximal
+// subpart, as Unicode's U+FFFD substitution practice has it), skip white-space
+// code points, collect the bytes of the others. Then feeds the same bytes to
+// FindToken with a fuzzer-chosen held size, mostly tiny so that its long path
+// runs, and checks its answer against a naive search of the reference token in
+// a text cut from the input itself, where the token, or much of it, recurs.
 //
-// Input layout: [limit] [k] [k piece sizes] [the bytes to read].
+// Input layout: [held] [k] [k piece sizes] [cut] [the bytes to read]; the text
+// is the bytes to read from offset cut % (their size + 1) on.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +20,7 @@
 #include <string_view>
 
 #include "token_reader.h"
+#include "token_search.h"
 
 namespace {
 
@@ -73,13 +78,20 @@ void Check(bool holds, const char* promise) {
   std::abort();
 }
 
+std::int64_t NaiveSearch(std::string_view s, std::string_view date) {
+  for (std::size_t i = 0; i + date.size() <= s.size(); ++i) {
+    if (s.substr(i, date.size()) == date) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
 struct Reference {
   std::string token;
   std::size_t end;  // offset just past the white space that ends the token
   bool ended;       // the token ran to the end of input, or there was none
 };
 
-Reference ReadReference(std::string_view input, std::size_t limit) {
+Reference ReadReference(std::string_view input) {
   std::size_t i = 0;
   while (i < input.size()) {
     const Unit unit = NextUnit(input, i);
@@ -89,40 +101,36 @@ Reference ReadReference(std::string_view input, std::size_t limit) {
   const std::size_t start = i;
   while (i < input.size()) {
     const Unit unit = NextUnit(input, i);
-    if (unit.white_space) {
-      std::string token(input.substr(start, i - start));
-      if (token.size() > limit) token.resize(limit + 1);
-      return {token, i + unit.length, false};
-    }
+    if (unit.white_space)
+      return {std::string(input.substr(start, i - start)), i + unit.length, false};
     i += unit.length;
   }
-  std::string token(input.substr(start));
-  if (token.size() > limit) token.resize(limit + 1);
-  return {token, input.size(), true};
+  return {std::string(input.substr(start)), input.size(), true};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  if (rest.size() < 2) return 0;
-  // Mostly small limits, where the cut is reached; sometimes the program's own
-  // and the largest, where it never is.
-  const auto limit_byte = static_cast<unsigned char>(rest[0]);
-  const std::size_t limit = limit_byte < 0xF0   ? limit_byte % 64u
-                            : limit_byte < 0xF8 ? std::size_t{100'000'000}
-                                                : SIZE_MAX;
+  if (rest.size() < 3) return 0;
+  // Mostly tiny held sizes, where the long path takes over; sometimes the
+  // program's own, where a token of the fuzzer's length never leaves the buffer.
+  const auto held_byte = static_cast<unsigned char>(rest[0]);
+  const std::size_t held = held_byte < 0xF0 ? held_byte % 16u : kHeldTokenMax;
   const std::size_t piece_count = static_cast<unsigned char>(rest[1]) % 8u;
   rest.remove_prefix(2);
-  if (rest.size() < piece_count) return 0;
+  if (rest.size() < piece_count + 1) return 0;
   const std::string_view pieces = rest.substr(0, piece_count);  // sizes 1..256, used in turn
   rest.remove_prefix(piece_count);
+  const auto cut_byte = static_cast<unsigned char>(rest[0]);
+  rest.remove_prefix(1);
   const std::string_view input = rest;
+  const std::string_view text = input.substr(cut_byte % (input.size() + 1));
 
+  const Reference expected = ReadReference(input);
   std::size_t delivered = 0;
   std::size_t reads = 0;
   std::size_t reads_after_end = 0;
-  const Reference expected = ReadReference(input, limit);
   const ByteReader read = [&](std::span<char> buffer) {
     if (delivered >= expected.end && !expected.ended) ++reads_after_end;
     std::size_t n = std::min(buffer.size(), input.size() - delivered);
@@ -132,15 +140,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::copy_n(input.data() + delivered, n, buffer.data());
     delivered += n;
     ++reads;
-    return n;
+    return InputRead{n, false};
   };
-  const std::string token = ReadToken(read, limit);
 
+  std::string token;
+  ReadToken(read, [&token](std::string_view piece) {
+    Check(!piece.empty(), "an empty piece");
+    token += piece;
+    return true;
+  });
   Check(token == expected.token, "the token differs from the reference reading");
-  Check(limit == SIZE_MAX || token.size() <= limit + 1, "the token is longer than limit + 1");
-  // A token cut at the limit may stop reading sooner; one that ended at white
-  // space must not ask for a byte past it, which on a terminal would wait.
-  Check(expected.token.size() > limit || reads_after_end == 0,
-        "a read after the white space that ends the token");
+  // The token ended at white space: a read past it would wait on a terminal.
+  Check(reads_after_end == 0, "a read after the white space that ends the token");
+
+  delivered = 0;
+  reads = 0;
+  reads_after_end = 0;
+  const std::int64_t index = NaiveSearch(text, expected.token);
+  const TokenMatch match = FindToken(read, text, held);
+  Check(match.index == index, "FindToken's offset differs from a naive search");
+  Check(match.size == (index == -1 ? 0 : expected.token.size()), "FindToken's size is wrong");
+  Check(reads_after_end == 0, "FindToken read after the white space that ends the token");
   return 0;
 }

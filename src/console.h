@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "input_read.h"
+
 // The program's only contact with the console: standard input and output as
 // byte streams. One implementation per platform, chosen by the build.
 
@@ -11,11 +13,11 @@
 // user could act on, so there is nothing to report.
 void PrepareConsole();
 
-// Reads what standard input has next into `buffer`; returns 0 at the end of input
-// and on any failure, which the program treats alike.
-std::size_t ReadInput(std::span<char> buffer);
+// Reads what standard input has next into `buffer`, waiting until there is some;
+// says the end of input on any failure too, which the program treats alike.
+InputRead ReadInput(std::span<char> buffer);
 
 // Writes all of `bytes` to standard output, unbuffered, so a line is on screen
-// before the program waits for input. A failed write is dropped: the program has
-// no one to tell.
+// before the program waits for input; any length, in constant memory. A failed
+// write is dropped: the program has no one to tell.
 void WriteOutput(std::string_view bytes);

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,34 @@ void PrepareConsole() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-std::size_t ReadInput(std::span<char> buffer) {
+namespace {
+
+// Waits until the descriptor is ready for `events` or has hung up; false if
+// poll itself fails.
+bool WaitFor(int fd, short events) {
+  pollfd ready = {.fd = fd, .events = events, .revents = 0};
+  for (;;) {
+    if (poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+InputRead ReadInput(std::span<char> buffer) {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (got >= 0) return static_cast<std::size_t>(got);
+    if (got > 0) return {static_cast<std::size_t>(got), false};
+    if (got == 0) return {0, true};
+    if (errno == EINTR) continue;
+    // A parent may hand over standard input in non-blocking mode; there the
+    // read fails at once until input comes, so wait for it (or for the hang-up,
+    // which the next read reports as the end).
+    if (WouldBlock(errno) && WaitFor(STDIN_FILENO, POLLIN)) continue;
     // Closed stdin (EBADF), a directory (EISDIR) and the like end the input.
-    if (errno != EINTR) return 0;
+    return {0, true};
   }
 }
 
@@ -24,6 +47,9 @@ void WriteOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
+    // At a terminal, standard output is the same open file as standard input,
+    // so non-blocking too when that is: wait for room rather than drop the line.
+    if (wrote < 0 && WouldBlock(errno) && WaitFor(STDOUT_FILENO, POLLOUT)) continue;
     if (wrote <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }

@@ -1,12 +1,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "console.h"
+#include "console_units.h"
 
 namespace {
 
@@ -30,50 +31,63 @@ bool IsConsole(HANDLE handle) {
 // kept back for the low half of a pair, always fits the caller's buffer: no
 // character is ever split between two reads, and nothing is held between calls.
 // A read takes at most 8,192 units (24 KiB of UTF-8), well inside what one
-// ReadConsoleW call and an int byte count can carry.
-std::size_t ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
-  const std::size_t room = std::min<std::size_t>(buffer.size() / 3, 8192);
-  if (room < 2) return 0;  // too small for one character and its pair
-  std::wstring units(room, L'\0');
+// ReadConsoleW call and an int byte count can carry. Ctrl+Z ends the input
+// there (ConsoleUnitsToUtf8).
+InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
+  constexpr std::size_t kMaxUnits = 8192;
+  const std::size_t room = std::min(buffer.size() / 3, kMaxUnits);
+  if (room < 2) return {0, true};  // too small for one character and its pair
+  std::array<wchar_t, kMaxUnits> units;
   DWORD got = 0;
-  if (ReadConsoleW(handle, units.data(), static_cast<DWORD>(room - 1), &got, nullptr) == 0) {
-    return 0;
+  if (ReadConsoleW(handle, units.data(), static_cast<DWORD>(room - 1), &got, nullptr) == 0 ||
+      got == 0) {
+    return {0, true};
   }
-  if (got == 0) return 0;
   // A pair is typed as one key and delivered together, so its low half is already
   // waiting: this read does not block.
   if (IS_HIGH_SURROGATE(units[got - 1])) {
     DWORD more = 0;
     if (ReadConsoleW(handle, units.data() + got, 1, &more, nullptr) != 0) got += more;
   }
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, units.data(), static_cast<int>(got), buffer.data(),
-                          static_cast<int>(buffer.size()), nullptr, nullptr);
-  return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+  std::array<char16_t, kMaxUnits> utf16;
+  std::transform(units.begin(), units.begin() + got, utf16.begin(),
+                 [](wchar_t unit) { return static_cast<char16_t>(unit); });
+  return ConsoleUnitsToUtf8({utf16.data(), got}, buffer);
 }
 
-// Writes UTF-16 so that the text shows whatever the console's code page is.
-// The program writes whole lines, so each call holds whole UTF-8 characters.
-// WriteConsoleW takes at most 64 KiB per call on older Windows, hence chunks of
-// 8,192 units that never end between the halves of a surrogate pair.
+// Writes UTF-16 so that the text shows whatever the console's code page is,
+// through a fixed buffer, so that an output of any length costs the same memory.
+// Each piece is at most 8,192 bytes, cut before a character that runs past
+// them, so it converts alone to at most 8,192 units, inside the 64 KiB that
+// WriteConsoleW takes per call on older Windows.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
-  if (bytes.empty()) return;
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (length <= 0) return;
-  std::wstring units(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), units.data(),
-                      length);
-  std::wstring_view rest = units;
-  while (!rest.empty()) {
-    std::size_t chunk = rest.size() < 8192 ? rest.size() : 8192;
-    if (chunk < rest.size() && IS_HIGH_SURROGATE(rest[chunk - 1])) --chunk;
-    DWORD wrote = 0;
-    if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(chunk), &wrote, nullptr) == 0 ||
-        wrote == 0) {
-      return;
+  constexpr std::size_t kMaxBytes = 8192;
+  std::array<wchar_t, kMaxBytes> units;
+  const auto is_continuation = [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+  };
+  while (!bytes.empty()) {
+    std::size_t piece = std::min(bytes.size(), kMaxBytes);
+    if (piece < bytes.size()) {
+      // Cut before the character that the next byte belongs to: at most 3 bytes
+      // back, for a sequence of 4; bytes that are no UTF-8 are cut anywhere.
+      std::size_t cut = piece;
+      while (cut > piece - 3 && is_continuation(bytes[cut])) --cut;
+      if (cut > 0) piece = cut;
     }
-    rest.remove_prefix(wrote);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(piece),
+                                           units.data(), static_cast<int>(units.size()));
+    bytes.remove_prefix(piece);
+    std::wstring_view rest(units.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    while (!rest.empty()) {
+      DWORD wrote = 0;
+      if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &wrote, nullptr) ==
+              0 ||
+          wrote == 0) {
+        return;
+      }
+      rest.remove_prefix(wrote);
+    }
   }
 }
 
@@ -95,16 +109,17 @@ void WriteBytes(HANDLE handle, std::string_view bytes) {
 // than a signal.
 void PrepareConsole() {}
 
-std::size_t ReadInput(std::span<char> buffer) {
+InputRead ReadInput(std::span<char> buffer) {
   const HANDLE handle = StandardHandle(STD_INPUT_HANDLE);
-  if (handle == nullptr || buffer.empty()) return 0;
+  if (handle == nullptr || buffer.empty()) return {0, true};
   if (IsConsole(handle)) return ReadConsoleUtf8(handle, buffer);
+  // Pipes and files are bytes as they are: a 0x1A there is part of the token.
   // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: the end of input,
   // like any other failure.
   const DWORD size = buffer.size() < (1u << 30) ? static_cast<DWORD>(buffer.size()) : 1u << 30;
   DWORD got = 0;
-  if (ReadFile(handle, buffer.data(), size, &got, nullptr) == 0) return 0;
-  return got;
+  if (ReadFile(handle, buffer.data(), size, &got, nullptr) == 0) return {0, true};
+  return {got, got == 0};
 }
 
 void WriteOutput(std::string_view bytes) {

@@ -1,13 +1,11 @@
 #include "line.h"
 
-std::string Line(std::initializer_list<std::string_view> operands) {
-  std::string line;
+void WriteLine(const ByteWriter& write, std::initializer_list<std::string_view> operands) {
   bool first = true;
   for (const std::string_view operand : operands) {
-    if (!first) line += ' ';
-    line += operand;
+    if (!first) write(" ");
+    write(operand);
     first = false;
   }
-  line += '\n';
-  return line;
+  write("\n");
 }

@@ -7,24 +7,25 @@
 #include "builtin_files.h"
 #include "console.h"
 #include "line.h"
-#include "search.h"
-#include "token_reader.h"
+#include "token_search.h"
 
 int main() {
   PrepareConsole();
-  WriteOutput(Line({"请输入生日，(格式为20000619)"}));
+  WriteLine(WriteOutput, {"请输入生日，(格式为20000619)"});
 
-  // A query longer than the digit text can never occur, so the reader may stop
-  // collecting once it passes that length: memory stays bounded for any input.
-  const std::string input = ReadToken(ReadInput, kPiDigitCount);
-
+  // The digits come first: a token too long to keep is searched for while it
+  // is read, so memory stays the same for any input.
   const std::string_view bytes = ReadBuiltinFile("pi.txt").bytes;
-  const std::int64_t index = ContainsSubstring(bytes, input);
+  const TokenMatch match = FindToken(ReadInput, bytes);
+  const std::int64_t index = match.index;
   if (index != -1) {
-    WriteOutput(Line({input, "存在"}));
-    WriteOutput(Line({"位置", std::to_string(index)}));
+    // The query exactly as read: it is the digits at its offset, written from
+    // there, however long it is.
+    const std::string_view input = bytes.substr(static_cast<std::size_t>(index), match.size);
+    WriteLine(WriteOutput, {input, "存在"});
+    WriteLine(WriteOutput, {"位置", std::to_string(index)});
   } else {
-    WriteOutput(Line({"不存在"}));
+    WriteLine(WriteOutput, {"不存在"});
   }
 
   std::this_thread::sleep_for(std::chrono::nanoseconds(15'000'000'000));

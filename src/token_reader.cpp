@@ -44,10 +44,10 @@ void Fill(Buffer& buffer, const ByteReader& read, std::size_t wanted) {
       buffer.end -= buffer.begin;
       buffer.begin = 0;
     }
-    const std::size_t got =
+    const InputRead got =
         read(std::span<char>(buffer.bytes.data() + buffer.end, buffer.bytes.size() - buffer.end));
-    if (got == 0) buffer.ended = true;
-    buffer.end += got;
+    if (got.size == 0 || got.ended) buffer.ended = true;
+    buffer.end += got.size;
   }
 }
 
@@ -94,32 +94,27 @@ std::size_t WhiteSpaceLength(std::string_view bytes) {
   return 0;
 }
 
-std::string ReadToken(const ByteReader& read, std::size_t limit) {
+void ReadToken(const ByteReader& read, const TokenSink& take) {
   Buffer buffer;
 
   // Skip leading white space. A byte that starts no white-space character is
   // the token's first byte, even when it starts an invalid sequence.
   for (;;) {
-    if (!FillCharacter(buffer, read)) return {};
+    if (!FillCharacter(buffer, read)) return;
     const std::size_t length = WhiteSpaceLength(Pending(buffer));
     if (length == 0) break;
     buffer.begin += length;
   }
 
-  std::string token;
   for (;;) {
-    if (!FillCharacter(buffer, read)) break;
+    if (!FillCharacter(buffer, read)) return;
     const std::string_view pending = Pending(buffer);
-    if (WhiteSpaceLength(pending) != 0) break;
-    // Take the first byte, then the plain ASCII run behind it in one append;
+    if (WhiteSpaceLength(pending) != 0) return;
+    // Pass on the first byte and the plain ASCII run behind it as one piece;
     // the rest of the buffer is looked at again after the next Fill.
     std::size_t run = 1;
     while (run < pending.size() && IsPlainByte(static_cast<unsigned char>(pending[run]))) ++run;
-    // Never past limit + 1 bytes; written so that limit + 1 cannot overflow.
-    if (run > limit - token.size()) run = limit - token.size() + 1;
-    token.append(pending.substr(0, run));
     buffer.begin += run;
-    if (token.size() > limit) break;
+    if (!take(pending.substr(0, run))) return;
   }
-  return token;
 }

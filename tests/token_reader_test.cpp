@@ -43,15 +43,26 @@ ByteReader Serve(std::string_view input, std::size_t chunk) {
     const std::size_t n = std::min({input.size(), chunk, buffer.size()});
     std::copy_n(input.data(), n, buffer.data());
     input.remove_prefix(n);
-    return n;
+    return InputRead{n, false};
   };
 }
 
+// The token's pieces put together.
+std::string Token(const ByteReader& read) {
+  std::string token;
+  ReadToken(read, [&token](std::string_view piece) {
+    EXPECT_FALSE(piece.empty());
+    token += piece;
+    return true;
+  });
+  return token;
+}
+
 // Reads the token whole and in every small chunk size, which must all agree.
-std::string Read(std::string_view input, std::size_t limit = 1000) {
-  std::string whole = ReadToken(Serve(input, SIZE_MAX), limit);
+std::string Read(std::string_view input) {
+  std::string whole = Token(Serve(input, SIZE_MAX));
   for (std::size_t chunk = 1; chunk <= 4; ++chunk) {
-    EXPECT_EQ(ReadToken(Serve(input, chunk), limit), whole) << "chunk " << chunk;
+    EXPECT_EQ(Token(Serve(input, chunk)), whole) << "chunk " << chunk;
   }
   return whole;
 }
@@ -67,10 +78,10 @@ TEST(ReadToken, EveryCodePointIsWhiteSpaceExactlyWhenPromised) {
   for (char32_t c = 1; c <= 0x10FFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string middle = "20" + Utf8(c) + "00";
-    const std::string token = ReadToken(Serve(middle, SIZE_MAX), 1000);
+    const std::string token = Token(Serve(middle, SIZE_MAX));
     ASSERT_EQ(token, IsWhiteSpace(c) ? "20" : middle) << std::hex << "U+" << std::uint32_t{c};
     const std::string leading = Utf8(c) + "2000";
-    ASSERT_EQ(ReadToken(Serve(leading, SIZE_MAX), 1000), IsWhiteSpace(c) ? "2000" : leading)
+    ASSERT_EQ(Token(Serve(leading, SIZE_MAX)), IsWhiteSpace(c) ? "2000" : leading)
         << std::hex << "U+" << std::uint32_t{c};
   }
 }
@@ -152,39 +163,49 @@ TEST(ReadToken, ReadsNothingAfterTheLineThatEndsTheToken) {
   for (const TokenCase& c : cases) {
     const std::vector<std::string_view> lines = {"\n", c.input};
     std::size_t reads = 0;
-    const ByteReader terminal = [&](std::span<char> buffer) -> std::size_t {
+    const ByteReader terminal = [&](std::span<char> buffer) {
       if (reads == lines.size()) ADD_FAILURE() << "read after the token of " << c.input;
-      if (reads >= lines.size()) return 0;
+      if (reads >= lines.size()) return InputRead{0, true};
       const std::string_view line = lines[reads++];
       std::copy(line.begin(), line.end(), buffer.data());
-      return line.size();
+      return InputRead{line.size(), false};
     };
-    EXPECT_EQ(ReadToken(terminal, 1000), c.token) << c.input;
+    EXPECT_EQ(Token(terminal), c.token) << c.input;
     EXPECT_EQ(reads, 2u) << c.input;
   }
 }
 
-TEST(ReadToken, StopsOneByteAfterTheLimit) {
-  for (const std::size_t limit : {0u, 1u, 7u, 8u, 9u, 70'000u}) {
-    const std::string input(limit + 100'000, '7');
-    EXPECT_EQ(ReadToken(Serve(input, SIZE_MAX), limit).size(), limit + 1) << limit;
-    EXPECT_EQ(ReadToken(Serve(input.substr(0, limit), 3), limit), input.substr(0, limit)) << limit;
+TEST(ReadToken, EndsWhereAReadSaysTheInputEnds) {
+  // A console read can carry the last bytes and the end together; nothing is
+  // read after it, and the token ends there.
+  const TokenCase cases[] = {
+      {"1415", "1415"}, {"  ", ""}, {"", ""}, {"1415ã", "1415ã"}, {"2000 06", "2000"}};
+  for (const TokenCase& c : cases) {
+    std::size_t reads = 0;
+    const ByteReader last = [&](std::span<char> buffer) {
+      if (reads++ > 0) {
+        ADD_FAILURE() << "read after the end, for " << c.input;
+        return InputRead{0, true};
+      }
+      std::copy(c.input.begin(), c.input.end(), buffer.data());
+      return InputRead{c.input.size(), true};
+    };
+    EXPECT_EQ(Token(last), c.token) << c.input;
   }
 }
 
-TEST(ReadToken, TheLargestLimitCutsNothing) {
-  // limit + 1 does not exist there; the token must still be read whole.
-  EXPECT_EQ(Read("20000619 x", SIZE_MAX), "20000619");
-  EXPECT_EQ(Read("20000619", SIZE_MAX), "20000619");
-}
-
-TEST(ReadToken, StopsReadingAnEndlessTokenAtTheLimit) {
+TEST(ReadToken, ReadsNothingOnceTheSinkHasEnough) {
   std::size_t served = 0;
   const ByteReader endless = [&](std::span<char> buffer) {
     std::fill(buffer.begin(), buffer.end(), '3');
     served += buffer.size();
-    return buffer.size();
+    return InputRead{buffer.size(), false};
   };
-  EXPECT_EQ(ReadToken(endless, 1'000'000).size(), 1'000'001u);
-  EXPECT_LT(served, 1'000'001u + 64 * 1024);
+  std::size_t taken = 0;
+  ReadToken(endless, [&taken](std::string_view piece) {
+    taken += piece.size();
+    return taken < 1'000'000;
+  });
+  EXPECT_GE(taken, 1'000'000u);
+  EXPECT_LE(served, taken + 64 * 1024);
 }

@@ -3,7 +3,9 @@
 # The conversation as a user at a console sees it: runs COMMAND in a terminal
 # (a detached tmux session), waits for the prompt, types the date with an
 # ideographic space (U+3000) between year and month-day and presses Enter, then
-# reads the rendered screen. The screen, not the raw bytes, is what counts: a
+# reads the rendered screen. A second run, once the first has ended, types 1415,
+# Ctrl+Z and Enter. (Two wine consoles of one prefix at the same time mix up
+# their input, so the runs take turns.) The screen, not the raw bytes, is what counts: a
 # console writes its text among cursor moves and redraws.
 
 # A tmux server of this test's own, named for the build tree: a socket path in the
@@ -15,8 +17,10 @@ set(server pi-birthday-console-${tree})
 unset(ENV{TMUX})
 set(prompt "请输入生日，(格式为20000619)")
 # The whole screen rendered as text, one line per row.
+# The functions work on the session named by `session`.
+set(session pi)
 function(read_screen out)
-  execute_process(COMMAND "${TMUX}" -L "${server}" capture-pane -p -t pi
+  execute_process(COMMAND "${TMUX}" -L "${server}" capture-pane -p -t ${session}
                   OUTPUT_VARIABLE screen ERROR_QUIET)
   set(${out} "${screen}" PARENT_SCOPE)
 endfunction()
@@ -62,18 +66,43 @@ execute_process(COMMAND "${TMUX}" -L "${server}" kill-server OUTPUT_QUIET ERROR_
 # cooked mode, which by default turns Enter's carriage return into a line feed
 # that wine's line editor takes for a plain character, and the line never ends.
 # Keeping the carriage return makes Enter mean Enter either way.
-execute_process(
-  COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s pi -x 80 -y 12 -c "${WORK}"
-          env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c "stty -icrnl && exec \"$@\"" sh ${COMMAND}
-  RESULT_VARIABLE result)
-if(NOT result STREQUAL "0")
-  message(FATAL_ERROR "tmux cannot start a session: ${result}")
-endif()
-execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t pi "#{socket_path}"
-                OUTPUT_VARIABLE socket OUTPUT_STRIP_TRAILING_WHITESPACE)
-# The session outlives the program for a little, so that the screen can still
-# be read once the answer is on it.
-execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t pi remain-on-exit on)
+#
+# stty susp undef: else the terminal turns Ctrl+Z into a stop signal for wine
+# instead of passing it on to the console as U+001A.
+function(start)
+  execute_process(
+    COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s ${session} -x 80 -y 12 -c
+            "${WORK}" env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c
+            "stty -icrnl susp undef && exec \"$@\"" sh ${COMMAND}
+    RESULT_VARIABLE result)
+  if(NOT result STREQUAL "0")
+    message(FATAL_ERROR "tmux cannot start a session: ${result}")
+  endif()
+  execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session} "#{socket_path}"
+                  OUTPUT_VARIABLE socket OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(socket "${socket}" PARENT_SCOPE)
+  # The session outlives the program for a little, so that the screen can still
+  # be read once the answer is on it.
+  execute_process(COMMAND "${TMUX}" -L "${server}" set-option -t ${session} remain-on-exit on)
+endfunction()
+
+# Then the pause, and the end with status 0, as from a pipe.
+function(wait_for_end)
+  foreach(try RANGE 300)
+    execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
+                            "#{pane_dead} #{pane_dead_status}"
+                    OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(state MATCHES "^1 ")
+      break()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
+  endforeach()
+  if(NOT state STREQUAL "1 0")
+    stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
+  endif()
+endfunction()
+
+start()
 
 wait_for("${prompt}" 60)
 execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t pi -l "2000　0619")
@@ -88,18 +117,21 @@ foreach(text "${prompt}" "2000 存在" "位置 599")
   endif()
 endforeach()
 
-# Then the pause, and the end with status 0, as from a pipe.
-foreach(try RANGE 300)
-  execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t pi
-                          "#{pane_dead} #{pane_dead_status}"
-                  OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(state MATCHES "^1 ")
-    break()
-  endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
-endforeach()
-if(NOT state STREQUAL "1 0")
-  stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
+wait_for_end()
+
+# Ctrl+Z and Enter end the input where they stand: the query is 1415.
+set(session ctrl-z)
+start()
+wait_for("${prompt}" 60)
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z -l "1415")
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z C-z Enter)
+wait_for("位置 0" 60)
+read_screen(ctrl_z_screen)
+string(FIND "${ctrl_z_screen}" "1415 存在" at)
+if(at LESS 0)
+  stop_and_fail("the screen does not show \"1415 存在\"")
 endif()
+wait_for_end()
+message(STATUS "with Ctrl+Z, the console showed:\n${ctrl_z_screen}")
 kill_server()
 message(STATUS "the console showed:\n${screen}")

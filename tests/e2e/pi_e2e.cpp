@@ -47,6 +47,7 @@ enum class Input {
   kDirectory,  // a directory, which cannot be read
   kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
   kHeldOpen,   // the case's bytes, then nothing more but no end either, as from a terminal
+  kNonBlock,   // a pipe in non-blocking mode; the case's bytes 1 s after the start, then end
 };
 
 enum class Output {
@@ -91,13 +92,20 @@ const Case kCases[] = {
     {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
     {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
     {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
-    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 300L * 1024},
+    // The 95 MiB of digits that the search touches and a few MiB more: the token
+    // itself is never held.
+    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 120L * 1024},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
     {"line-held-open", Input::kHeldOpen, "20000619\n", Output::kPipe,
      "20000619 存在\n位置 57847645\n", 0},
     {"lead-byte-held-open", Input::kHeldOpen, "1415\xE2\n", Output::kPipe, kNotFound, 0},
     {"space-held-open", Input::kHeldOpen, "2000\u3000", Output::kPipe, "2000 存在\n位置 599\n", 0},
+    // Ctrl+Z ends the input only at a console; in a pipe it is a byte of the token.
+    {"ctrl-z-byte", Input::kBytes, "1415\x1A\n", Output::kPipe, kNotFound, 0},
+    // A descriptor handed over in non-blocking mode reads as "nothing yet" until
+    // the input comes; the program must wait for it, not take it for the end.
+    {"non-blocking-late", Input::kNonBlock, "1415\n", Output::kPipe, "1415 存在\n位置 0\n", 0},
 };
 
 struct Pipe {
@@ -199,6 +207,11 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
     case Input::kHeldOpen:
       posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
+    case Input::kNonBlock:
+      // The flag belongs to the pipe's read end, which the child shares.
+      if (fcntl(in.read, F_SETFL, fcntl(in.read, F_GETFL) | O_NONBLOCK) != 0) return "fcntl failed";
+      posix_spawn_file_actions_adddup2(&actions, in.read, 0);
+      break;
     case Input::kClosed:
       posix_spawn_file_actions_addclose(&actions, 0);
       break;
@@ -240,6 +253,10 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   std::thread feeder([&] {
     if (c.input == Input::kBytes || c.input == Input::kHeldOpen) WriteAll(in.write, c.bytes);
     if (c.input == Input::kHuge) WriteHuge(in.write);
+    if (c.input == Input::kNonBlock) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      WriteAll(in.write, c.bytes);
+    }
     if (c.input == Input::kHeldOpen) {
       std::unique_lock lock(exit_mutex);
       exit_signal.wait_for(lock, kHeldOpenLimit, [&] { return exited; });

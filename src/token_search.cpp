@@ -1,0 +1,64 @@
+#include "token_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "search.h"
+
+namespace {
+
+// The token read so far.
+struct Token {
+  std::string_view s;
+  std::size_t held_max;
+  std::array<char, kHeldTokenMax> held;
+  std::size_t size = 0;  // bytes read
+  // Once size passes held_max: s[index, index + size) is the token, or -1.
+  bool long_path = false;
+  std::int64_t index = 0;
+};
+
+// The leftmost occurrence of s[p, p + k) followed by `piece`, given that p is
+// the leftmost occurrence of s[p, p + k); or -1. Walks the occurrences of
+// s[p, p + k) from p on until one is followed by the piece.
+std::int64_t Extend(std::string_view s, std::size_t p, std::size_t k, std::string_view piece) {
+  for (;;) {
+    if (s.substr(p + k).starts_with(piece)) return static_cast<std::int64_t>(p);
+    if (p == s.size()) return -1;
+    const std::int64_t next = ContainsSubstring(s.substr(p + 1), s.substr(p, k));
+    if (next == -1) return -1;
+    p += 1 + static_cast<std::size_t>(next);
+  }
+}
+
+// Takes the next piece of the token; returns false once the token cannot occur.
+bool Take(Token& token, std::string_view piece) {
+  if (!token.long_path) {
+    const std::size_t fits = std::min(piece.size(), token.held_max - token.size);
+    std::copy_n(piece.data(), fits, token.held.data() + token.size);
+    token.size += fits;
+    piece.remove_prefix(fits);
+    if (piece.empty()) return true;
+    // The buffer is full and the token goes on: from here on the text holds it.
+    token.index = ContainsSubstring(token.s, {token.held.data(), token.size});
+    token.long_path = true;
+  }
+  if (token.index == -1) return false;
+  token.index = Extend(token.s, static_cast<std::size_t>(token.index), token.size, piece);
+  token.size += piece.size();
+  return token.index != -1;
+}
+
+}  // namespace
+
+TokenMatch FindToken(const ByteReader& read, std::string_view s, std::size_t held) {
+  Token token{.s = s, .held_max = std::min(held, kHeldTokenMax), .held = {}};
+  // One pointer, so the sink is stored in place: no allocation.
+  ReadToken(read, [&token](std::string_view piece) { return Take(token, piece); });
+  if (!token.long_path) token.index = ContainsSubstring(s, {token.held.data(), token.size});
+  if (token.index == -1) return {-1, 0};
+  return {token.index, token.size};
+}
