@@ -7,12 +7,13 @@
 #include "builtin_files.h"
 #include "console.h"
 #include "line.h"
+#include "prompt.h"
 #include "search.h"
 #include "token_reader.h"
 
 int main() {
   PrepareConsole();
-  WriteOutput(Line({"请输入生日，(格式为20000619)"}));
+  WriteOutput(Line({kPrompt}));
 
   // A query longer than the digit text can never occur, so the reader may stop
   // collecting once it passes that length: memory stays bounded for any input.

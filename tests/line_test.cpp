@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "prompt.h"
+
 TEST(Line, JoinsOperandsWithOneSpaceAndEndsWithLineFeedOnly) {
   EXPECT_EQ(Line({"不存在"}), "不存在\n");
   EXPECT_EQ(Line({"20000619", "存在"}), "20000619 存在\n");
@@ -11,8 +13,9 @@ TEST(Line, JoinsOperandsWithOneSpaceAndEndsWithLineFeedOnly) {
   EXPECT_EQ(Line({}), "\n");
 }
 
+// The program's own prompt: 37 bytes of UTF-8, the comma a full-width one.
 TEST(Line, PromptIsThirtySevenBytesOfUtf8) {
-  const std::string prompt = Line({"请输入生日，(格式为20000619)"});
+  const std::string prompt = Line({kPrompt});
   EXPECT_EQ(prompt.size(), 38u);
   EXPECT_EQ(prompt.substr(15, 3), "\xEF\xBC\x8C");  // U+FF0C, the full-width comma
 }
