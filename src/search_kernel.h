@@ -8,7 +8,8 @@
 // The machine-specific halves of ContainsSubstring. A kernel filters text
 // positions by four "probe" bytes of the needle and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
-// for everything else.
+// for everything else. The inline functions here are baseline code for every
+// caller: search_avx2.cpp includes this header before its AVX2 target region.
 
 // Needles up to this length are searched by a kernel's find_short: it compares
 // every needle byte in vector registers, so its cost per text byte is bounded

@@ -1,13 +1,13 @@
-// The vector kernels, written once over a vector type V. search_sse2.cpp and
-// search_avx2.cpp each include this file after all their other headers, inside
-// the region that compiles for their instruction set, and instantiate it with
-// their own V. Everything here has internal linkage, so that no function the
-// baseline code calls can end up as a copy compiled for a wider instruction
-// set that the linker then picks for it.
+// The vector kernels, find_short and next_candidate, written once over a
+// vector type V. search_sse2.cpp and search_avx2.cpp each include this file
+// after all their other headers (search_avx2.cpp inside its AVX2 target
+// region) and instantiate it with their own V. Everything here has internal
+// linkage, so that no function the baseline code calls can end up as a copy
+// compiled for a wider instruction set that the linker then picks for it.
 //
-// V provides, for a register type V::Reg of kWidth bytes (16 or 32) that
-// takes & (the compilers' vector extension, as __m128i and __m256i do), kRegs
-// = 64 / kWidth of which make a block of 64 start positions, one bit each:
+// V::Reg is a register of kWidth bytes (16 or 32) that takes & (the compilers'
+// vector extension, as __m128i and __m256i do); kRegs = 64 / kWidth of them
+// make a block of 64 start positions, one bit each. V provides:
 //   Equal(a, b)   0xFF in the bytes where a and b agree, else 0
 //   Any(block)    whether any byte of a block's registers is set
 //   Mask(block)   the 64-bit mask of a block's set bytes
