@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # bench/generator_bench.sh [GENERATOR] [RUNS]
 #
-# Times pi-digits-gen for 100,000,000 digits on one thread, on two threads
+# Times pi-digits-gen for the build's digit count (100,000,000) on one thread, on two threads
 # pinned to two cores, and on all hardware threads, RUNS times each (default 3),
 # and prints each run's wall time and peak resident memory and, per
 # configuration, the medians. GENERATOR defaults to build/tools/pi-digits-gen.
@@ -19,8 +19,14 @@ generator=${1:-build/tools/pi-digits-gen}
 runs=${2:-3}
 pair=${PAIR_CORES:-0,1}
 one=${ONE_CORE:-0}
-digits=100000000
-expected_sha256=413258dd0311891fe0ea61ff843dfec5d3ce81155f5ac0a0baea41a03b3d18fe
+# The count and the SHA-256 the build checks its digit file against.
+expected() { sed -n "s/^set($1 \([0-9a-f]*\))\$/\1/p" cmake/PiDigitsExpected.cmake; }
+digits=$(expected PI_DIGIT_COUNT)
+expected_sha256=$(expected PI_DIGITS_SHA256)
+if [ -z "$digits" ] || [ -z "$expected_sha256" ]; then
+  echo "cannot read PI_DIGIT_COUNT and PI_DIGITS_SHA256 from cmake/PiDigitsExpected.cmake" >&2
+  exit 1
+fi
 all=$(nproc)
 
 if [ ! -x "$generator" ]; then

@@ -20,7 +20,7 @@
 
 #include "builtin_files.h"
 #include "search.h"
-#include "search_kernel.h"
+#include "search_kernel_list.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 # check-format: fails, naming each file and line, when a C++ source or header
 # differs from what clang-format makes of it under the repository's .clang-format.
-# Not part of `all`; the lint preset builds it. New files are picked up at the
+# format-fix: rewrites those files in place. Neither is part of `all`; the lint
+# preset builds check-format. New files are picked up at the
 # next build (the glob is re-checked), so nothing needs listing here.
 #
 # clang-format's layout changes between major versions; 14 is the one the
@@ -9,11 +10,13 @@
 find_program(PI_CLANG_FORMAT NAMES clang-format-14 clang-format)
 if(NOT PI_CLANG_FORMAT)
   # A check that cannot run must fail, not pass.
-  add_custom_target(
-    check-format
-    COMMAND "${CMAKE_COMMAND}" -E echo "check-format: clang-format not found"
-    COMMAND "${CMAKE_COMMAND}" -E false
-    VERBATIM)
+  foreach(target IN ITEMS check-format format-fix)
+    add_custom_target(
+      ${target}
+      COMMAND "${CMAKE_COMMAND}" -E echo "${target}: clang-format not found"
+      COMMAND "${CMAKE_COMMAND}" -E false
+      VERBATIM)
+  endforeach()
   return()
 endif()
 
@@ -32,4 +35,10 @@ add_custom_target(
   COMMAND "${PI_CLANG_FORMAT}" --dry-run -Werror ${pi_format_sources}
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
   COMMENT "Checking the layout of ${pi_format_count} C++ files with clang-format"
+  VERBATIM)
+add_custom_target(
+  format-fix
+  COMMAND "${PI_CLANG_FORMAT}" -i ${pi_format_sources}
+  WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+  COMMENT "Formatting ${pi_format_count} C++ files with clang-format"
   VERBATIM)

@@ -4,6 +4,8 @@
 # has passed every check of VerifyDigits.cmake, so anything that embeds the digits
 # depends on the stamp, never on the bare file.
 
+include("${CMAKE_CURRENT_LIST_DIR}/PiDigitsExpected.cmake")
+
 if(PI_DIGITS_FILE)
   get_filename_component(PI_DIGITS_PATH "${PI_DIGITS_FILE}" ABSOLUTE)
   if(NOT EXISTS "${PI_DIGITS_PATH}")
@@ -19,7 +21,7 @@ else()
   # interrupted run never leaves a short pi.txt that would pass for complete.
   add_custom_command(
     OUTPUT "${PI_DIGITS_PATH}"
-    COMMAND pi-digits-gen --digits 100000000 --output "${PI_DIGITS_PATH}"
+    COMMAND pi-digits-gen --digits ${PI_DIGIT_COUNT} --output "${PI_DIGITS_PATH}"
     DEPENDS pi-digits-gen
     COMMENT "Computing 100,000,000 digits of pi (about 30 s on 15 cores, up to 2 min on 1 to 4; once per tree)"
     USES_TERMINAL VERBATIM)

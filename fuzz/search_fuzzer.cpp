@@ -1,4 +1,6 @@
-// Checks ContainsSubstring against a naive search on arbitrary text and query.
+// Checks ContainsSubstring, the search with each kernel this CPU runs, and
+// Two-Way alone (which the whole search reaches only on hard inputs) against a
+// naive search on arbitrary text and query.
 //
 // Input layout: [n] [the query: n bytes] [the text: the rest], where n < 128.
 // With n >= 128 it is [n] [p] [the text: the rest] instead, and the query is the
@@ -15,15 +17,20 @@
 #include <vector>
 
 #include "search.h"
+#include "search_kernel.h"
+#include "search_kernel_list.h"
+#include "search_two_way.h"
 
 namespace {
 
-std::int64_t NaiveSearch(std::string_view s, std::string_view date) {
-  for (std::size_t i = 0; i + date.size() <= s.size(); ++i) {
-    if (s.substr(i, date.size()) == date) return static_cast<std::int64_t>(i);
+std::int64_t NaiveSearch(std::string_view text, std::string_view needle) {
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    if (text.substr(i, needle.size()) == needle) return static_cast<std::int64_t>(i);
   }
   return -1;
 }
+
+const std::vector<SearchKernel> kKernels = SupportedSearchKernels();
 
 }  // namespace
 
@@ -45,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<char> date(date_bytes.begin(), date_bytes.end());
   const std::string_view s_view(s.data(), s.size());
   const std::string_view date_view(date.data(), date.size());
-  if (ContainsSubstring(s_view, date_view) != NaiveSearch(s_view, date_view)) std::abort();
+  const std::int64_t expected = NaiveSearch(s_view, date_view);
+  if (ContainsSubstring(s_view, date_view) != expected) std::abort();
+  for (const SearchKernel& kernel : kKernels) {
+    if (SearchWithKernel(kernel, s_view, date_view) != expected) std::abort();
+  }
+  if (TwoWaySearch(s_view, date_view) != expected) std::abort();
   return 0;
 }

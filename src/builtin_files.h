@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <string_view>
 
-// The digit text of "pi.txt": the digits of pi after the decimal point.
-inline constexpr std::size_t kPiDigitCount = 100'000'000;
+// The digit text of "pi.txt": the digits of pi after the decimal point, as
+// many as the build's PI_DIGIT_COUNT (cmake/PiDigitsExpected.cmake) says.
+#ifndef PI_DIGIT_COUNT
+#error "PI_DIGIT_COUNT comes from the build: link the pi-birthday-digits target"
+#endif
+inline constexpr std::size_t kPiDigitCount = PI_DIGIT_COUNT;
 
 struct BuiltinFile {
   std::string_view name;

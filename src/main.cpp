@@ -7,11 +7,12 @@
 #include "builtin_files.h"
 #include "console.h"
 #include "line.h"
+#include "prompt.h"
 #include "token_search.h"
 
 int main() {
   PrepareConsole();
-  WriteLine(WriteOutput, {"请输入生日，(格式为20000619)"});
+  WriteLine(WriteOutput, {kPrompt});
 
   // The digits come first: a token too long to keep is searched for while it
   // is read, so memory stays the same for any input.

@@ -38,21 +38,22 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
 
 }  // namespace
 
-std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view s,
-                              std::string_view date) {
-  const std::size_t m = date.size();
+std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
+                              std::string_view needle) {
+  const std::size_t m = needle.size();
   if (m == 0) return 0;
-  if (m > s.size()) return -1;
-  if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(s, date);
+  if (m > text.size()) return -1;
+  if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
 
+  const CandidateProbes probes = PrepareCandidateProbes(needle);
   std::size_t compared = 0;
-  for (std::size_t c = kernel.next_candidate(s, date, 0); c != s.size();
-       c = kernel.next_candidate(s, date, c + 1)) {
-    const std::size_t same = CommonPrefix(s.data() + c, date.data(), m);
+  for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
+       c = kernel.next_candidate(text, needle, probes, c + 1)) {
+    const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
     if (same == m) return static_cast<std::int64_t>(c);
     compared += same + 1;
     if (compared > 2 * (c + m)) {
-      const std::int64_t rest = TwoWaySearch(s.substr(c + 1), date);
+      const std::int64_t rest = TwoWaySearch(text.substr(c + 1), needle);
       return rest < 0 ? -1 : static_cast<std::int64_t>(c + 1) + rest;
     }
   }

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 // The machine-specific halves of ContainsSubstring. A kernel filters text
 // positions by four "probe" bytes of the needle and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
-// for everything else.
+// for everything else. The inline functions here are baseline code for every
+// caller: search_avx2.cpp includes this header before its AVX2 target region.
 
 // Needles up to this length are searched by a kernel's find_short: it compares
 // every needle byte in vector registers, so its cost per text byte is bounded
@@ -20,7 +20,7 @@ inline constexpr int kProbeCount = 4;
 
 // The probes, all within the needle's first w = min(m, 32) bytes, so that all
 // loads stay within one pass over the text whatever the needle length: the
-// first byte, the last, and a pair x, x + 2 with date[x] != date[x + 2]
+// first byte, the last, and a pair x, x + 2 with needle[x] != needle[x + 2]
 // (the pair nearest the middle). Text of period 1 or 2, such as "000...0" or
 // "0101...01", has text[i] == text[i + 2] everywhere, so no start in it agrees
 // with both bytes of the pair and it leaves no candidate at all; probes that
@@ -35,28 +35,44 @@ struct SearchProbes {
   std::size_t at[kProbeCount];
 };
 
-inline SearchProbes ProbesFor(std::string_view date) {
-  const std::size_t w = date.size() < kShortNeedleMax ? date.size() : kShortNeedleMax;
+inline SearchProbes ProbesFor(std::string_view needle) {
+  const std::size_t w = needle.size() < kShortNeedleMax ? needle.size() : kShortNeedleMax;
   if (w >= 3) {
     const std::size_t last = w - 3;  // the pairs x, x + 2 for x in [0, last]
     const std::size_t middle = last / 2;
     for (std::size_t d = 0; d <= last - middle; ++d) {
       const std::size_t right = middle + d;
-      if (date[right] != date[right + 2]) return {{0, right, right + 2, w - 1}};
+      if (needle[right] != needle[right + 2]) return {{0, right, right + 2, w - 1}};
       if (d > middle) continue;
       const std::size_t left = middle - d;
-      if (date[left] != date[left + 2]) return {{0, left, left + 2, w - 1}};
+      if (needle[left] != needle[left + 2]) return {{0, left, left + 2, w - 1}};
     }
   }
   return {{0, w > 1 ? std::size_t{1} : std::size_t{0}, (w - 1) / 2, w - 1}};
 }
 
-// Whether the text at `t` agrees with `date` on the probes `q`.
-inline bool ProbesAgree(const char* t, std::string_view date, const SearchProbes& q) {
+// Whether the text at `t` agrees with `needle` on the probes `q`.
+inline bool ProbesAgree(const char* t, std::string_view needle, const SearchProbes& q) {
   for (const std::size_t at : q.at) {
-    if (t[at] != date[at]) return false;
+    if (t[at] != needle[at]) return false;
   }
   return true;
+}
+
+// A needle's probes as next_candidate takes them, prepared once per search:
+// the offsets, and each probe byte repeated across the widest vector a kernel
+// loads (32 bytes), so that a call sets nothing up.
+struct CandidateProbes {
+  SearchProbes probes;
+  char broadcast[kProbeCount][32];
+};
+
+inline CandidateProbes PrepareCandidateProbes(std::string_view needle) {
+  CandidateProbes prepared{ProbesFor(needle), {}};
+  for (int k = 0; k < kProbeCount; ++k) {
+    std::memset(prepared.broadcast[k], needle[prepared.probes.at[k]], sizeof prepared.broadcast[k]);
+  }
+  return prepared;
 }
 
 // Whether a[0, m) equals b[0, m), for m <= 32, in at most four 8-byte
@@ -83,28 +99,26 @@ inline bool SameBytes(const char* a, const char* b, std::size_t m) {
 
 struct SearchKernel {
   std::string_view name;
-  // Leftmost offset of `date` in `s`, or -1. Requires
-  // 1 <= date.size() <= kShortNeedleMax and date.size() <= s.size().
+  // Leftmost offset of `needle` in `text`, or -1. Requires
+  // 1 <= needle.size() <= kShortNeedleMax and needle.size() <= text.size().
   // Null for a kernel without vector registers.
-  std::int64_t (*find_short)(std::string_view s, std::string_view date);
-  // The least c >= from with c + date.size() <= s.size() at which `s` agrees
-  // with `date` on the probes, or s.size() when there is none. Requires
-  // 1 <= date.size() <= s.size() and from <= s.size() - date.size() + 1.
-  std::size_t (*next_candidate)(std::string_view s, std::string_view date, std::size_t from);
+  std::int64_t (*find_short)(std::string_view text, std::string_view needle);
+  // The least c >= from with c + needle.size() <= text.size() at which `text`
+  // agrees with `needle` on the probes, or text.size() when there is none.
+  // Requires 1 <= needle.size() <= text.size(),
+  // from <= text.size() - needle.size() + 1, and `probes` prepared from `needle`.
+  std::size_t (*next_candidate)(std::string_view text, std::string_view needle,
+                                const CandidateProbes& probes, std::size_t from);
 };
 
 // The fastest kernel this CPU runs.
 SearchKernel BestSearchKernel();
-// Every kernel this CPU runs, the portable one included.
-std::vector<SearchKernel> SupportedSearchKernels();
 
 // ContainsSubstring with a given kernel: the same result whichever kernel.
-std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view s,
-                              std::string_view date);
+std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
+                              std::string_view needle);
 
 // The kernels. The SSE2 and AVX2 ones exist only in x86-64 builds.
-std::size_t NextCandidateScalar(std::string_view s, std::string_view date, std::size_t from);
-std::int64_t FindShortSse2(std::string_view s, std::string_view date);
-std::size_t NextCandidateSse2(std::string_view s, std::string_view date, std::size_t from);
-std::int64_t FindShortAvx2(std::string_view s, std::string_view date);
-std::size_t NextCandidateAvx2(std::string_view s, std::string_view date, std::size_t from);
+extern const SearchKernel kSearchKernelScalar;
+extern const SearchKernel kSearchKernelSse2;
+extern const SearchKernel kSearchKernelAvx2;

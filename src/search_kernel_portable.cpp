@@ -3,13 +3,8 @@
 #include <vector>
 
 #include "search_kernel.h"
+#include "search_kernel_list.h"
 
-namespace {
+SearchKernel BestSearchKernel() { return kSearchKernelScalar; }
 
-constexpr SearchKernel kScalar{"scalar", nullptr, NextCandidateScalar};
-
-}  // namespace
-
-SearchKernel BestSearchKernel() { return kScalar; }
-
-std::vector<SearchKernel> SupportedSearchKernels() { return {kScalar}; }
+std::vector<SearchKernel> SupportedSearchKernels() { return {kSearchKernelScalar}; }

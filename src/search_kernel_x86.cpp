@@ -5,21 +5,18 @@
 #include <vector>
 
 #include "search_kernel.h"
+#include "search_kernel_list.h"
 
 namespace {
-
-constexpr SearchKernel kAvx2{"avx2", FindShortAvx2, NextCandidateAvx2};
-constexpr SearchKernel kSse2{"sse2", FindShortSse2, NextCandidateSse2};
-constexpr SearchKernel kScalar{"scalar", nullptr, NextCandidateScalar};
 
 bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
 }  // namespace
 
-SearchKernel BestSearchKernel() { return HasAvx2() ? kAvx2 : kSse2; }
+SearchKernel BestSearchKernel() { return HasAvx2() ? kSearchKernelAvx2 : kSearchKernelSse2; }
 
 std::vector<SearchKernel> SupportedSearchKernels() {
-  std::vector<SearchKernel> kernels{kScalar, kSse2};
-  if (HasAvx2()) kernels.push_back(kAvx2);
+  std::vector<SearchKernel> kernels{kSearchKernelScalar, kSearchKernelSse2};
+  if (HasAvx2()) kernels.push_back(kSearchKernelAvx2);
   return kernels;
 }

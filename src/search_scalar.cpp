@@ -8,15 +8,21 @@
 
 #include "search_kernel.h"
 
-std::size_t NextCandidateScalar(std::string_view s, std::string_view date, std::size_t from) {
-  const char* t = s.data();
-  const std::size_t starts = s.size() - date.size() + 1;
-  const SearchProbes q = ProbesFor(date);  // q.at[0] is 0
-  for (std::size_t i = from; i < starts; ++i) {
-    const void* hit = std::memchr(t + i, date[0], starts - i);
+namespace {
+
+std::size_t NextCandidate(std::string_view text, std::string_view needle,
+                          const CandidateProbes& probes, std::size_t from) {
+  const char* t = text.data();
+  const std::size_t starts = text.size() - needle.size() + 1;
+  for (std::size_t i = from; i < starts; ++i) {  // probes.probes.at[0] is 0
+    const void* hit = std::memchr(t + i, needle[0], starts - i);
     if (hit == nullptr) break;
     i = static_cast<std::size_t>(static_cast<const char*>(hit) - t);
-    if (ProbesAgree(t + i, date, q)) return i;
+    if (ProbesAgree(t + i, needle, probes.probes)) return i;
   }
-  return s.size();
+  return text.size();
 }
+
+}  // namespace
+
+constexpr SearchKernel kSearchKernelScalar{"scalar", nullptr, NextCandidate};

@@ -47,11 +47,11 @@ Factorization MaximalSuffix(const unsigned char* x, std::size_t m, bool reversed
 
 }  // namespace
 
-std::int64_t TwoWaySearch(std::string_view s, std::string_view date) {
-  const auto* x = reinterpret_cast<const unsigned char*>(date.data());
-  const auto* y = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t m = date.size();
-  const std::size_t n = s.size();
+std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
+  const auto* x = reinterpret_cast<const unsigned char*>(needle.data());
+  const auto* y = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t m = needle.size();
+  const std::size_t n = text.size();
   if (m == 0) return 0;
   if (m > n) return -1;
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "prompt.h"
+
 namespace {
 
 // The bytes a line writes, and the pieces it wrote them in.
@@ -48,8 +50,9 @@ TEST(WriteLine, PassesOperandsOnInPlace) {
   EXPECT_EQ(written.pieces.front().size(), query.size());
 }
 
+// The program's own prompt: 37 bytes of UTF-8, the comma a full-width one.
 TEST(WriteLine, PromptIsThirtySevenBytesOfUtf8) {
-  const std::string prompt = Write({"请输入生日，(格式为20000619)"}).bytes;
+  const std::string prompt = Write({kPrompt}).bytes;
   EXPECT_EQ(prompt.size(), 38u);
   EXPECT_EQ(prompt.substr(15, 3), "\xEF\xBC\x8C");  // U+FF0C, the full-width comma
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "search_kernel.h"
+#include "search_kernel_list.h"
 
 TEST(ContainsSubstring, ReadsNothingOutsideTheText) {
   // [no access][4 pages of text][no access]: a text either ends at the second

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "builtin_files.h"
-#include "search_kernel.h"
+#include "search_kernel_list.h"
 #include "search_two_way.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // pi-e2e [--case NAME]... -- COMMAND [ARG]...
+// pi-e2e --list
 //
 // Runs COMMAND, the built program (or an emulator in front of it), once per case
 // and all cases at the same time; checks each run's standard output byte for
@@ -6,7 +7,8 @@
 // 15 s pause (and, where the input is held open, not much more) and, where a
 // case says so, its peak memory. Each run starts in an empty temporary
 // directory, which must still be empty afterwards. Prints one line per case and
-// exits 1 if any failed.
+// exits 1 if any failed. --list prints the case names, one a line: the build
+// registers one test per name.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -318,13 +320,18 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: pi-e2e [--case NAME]... -- COMMAND [ARG]...\n");
+  std::fprintf(stderr,
+               "usage: pi-e2e [--case NAME]... -- COMMAND [ARG]...\n       pi-e2e --list\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--list") {
+    for (const Case& c : kCases) std::printf("%s\n", std::string(c.name).c_str());
+    return 0;
+  }
   std::vector<std::string_view> selected;
   std::vector<std::string> command;
   int i = 1;
