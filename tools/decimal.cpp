@@ -17,16 +17,18 @@
 
 namespace {
 
-// Below some thousands of digits mpz_get_str does as well as further cuts
-// (measured on 100,000,000 digits); 100,000,000 digits still make tens of
-// thousands of pieces, enough to share evenly among any number of threads.
+// Pieces of 2,000, 8,000 and 32,000 digits at the bottom took the same time
+// (10,000,000 digits on one thread): below some thousands of digits
+// mpz_get_str does as well as further cuts. 100,000,000 digits make 16,384
+// pieces, enough to share evenly among any number of threads.
 constexpr std::int64_t kLeafDigits = 8192;
 
 constexpr int kMaxLevels = 48;
 
 // An error this large proves nothing; errors at or above it stay there
-// instead of growing further (and overflowing).
-constexpr std::int64_t kHopeless = std::int64_t{1} << 40;
+// instead of growing further (and overflowing). Below it an error fits in an
+// unsigned long of 32 bits, as GMP's _ui functions take it on Windows.
+constexpr std::int64_t kHopeless = std::int64_t{1} << 30;
 
 // A bound on the bits of 5^k from above: 5^k < 2^Bits5(k). log2(5) * k is
 // below 2.4e9 for any k here, where a double is off by less than 1e-6, so one
@@ -45,7 +47,7 @@ std::int64_t ScaleError(std::int64_t e, std::int64_t k) {
   if (e >= kHopeless) return kHopeless;
   if (k >= 62) return e > 0 ? 1 : 0;
   if (k >= 0) return (e + (std::int64_t{1} << k) - 1) >> k;
-  if (-k >= 40 || e > (kHopeless >> -k)) return kHopeless;
+  if (-k >= 30 || e > (kHopeless >> -k)) return kHopeless;
   return std::min(kHopeless, e << -k);
 }
 
@@ -195,12 +197,14 @@ long long DecimalWork(const DecimalPlan& plan) {
   return static_cast<long long>(plan.width) * (plan.levels + 1);
 }
 
-std::vector<DigitRange> ToDecimal(const mpz_class& fraction, std::int64_t bits, std::int64_t error,
+std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::int64_t error,
                                   const DecimalPlan& plan, std::int64_t guard_bits,
                                   const std::vector<DigitRange>& wanted, char* text, int threads,
                                   Progress& progress) {
+  // With fewer bits some piece would have fewer than its digits need.
+  if (bits < FractionBits(plan, guard_bits)) return wanted;
   std::vector<Piece> pieces(1);
-  pieces[0].fraction = fraction;
+  pieces[0].fraction = std::move(fraction);
   pieces[0].bits = bits;
   pieces[0].error = error;
   pieces[0].width = plan.width;

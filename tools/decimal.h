@@ -55,8 +55,8 @@ long long DecimalWork(const DecimalPlan& plan);
 // plan.width decimal digits of g, those of the pieces that meet `wanted`, to
 // text, on up to `threads` threads. Returns, in order, the pieces among those
 // whose digits the error leaves uncertain; their text is left as it was. Every
-// digit written is proven.
-std::vector<DigitRange> ToDecimal(const mpz_class& fraction, std::int64_t bits, std::int64_t error,
+// digit written is proven. With fewer bits, writes nothing and returns wanted.
+std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::int64_t error,
                                   const DecimalPlan& plan, std::int64_t guard_bits,
                                   const std::vector<DigitRange>& wanted, char* text, int threads,
                                   Progress& progress);

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cpu_count.h"
@@ -139,12 +140,16 @@ bool WriteAtomically(const std::string& output, const char* text, size_t length)
   return true;
 }
 
-// The bits of pi that give every piece of the conversion `guard_digits` digits
-// beyond its own (3.33 bits a digit, rounded up), or 0, after saying why, when
-// they do not fit in a long (GMP counts bits in one).
-long PiBits(const DecimalPlan& plan, long guard_digits) {
-  const auto guard_bits =
-      static_cast<std::int64_t>(std::ceil(static_cast<double>(guard_digits) * 3.3219280948873623));
+// The guard digits in bits, 3.33 bits a digit rounded up.
+std::int64_t GuardBits(long guard_digits) {
+  return static_cast<std::int64_t>(
+      std::ceil(static_cast<double>(guard_digits) * 3.3219280948873623));
+}
+
+// The bits of pi that give every piece of the conversion `guard_bits` bits
+// beyond its digits, or 0, after saying why, when they do not fit in a long
+// (GMP counts bits in one).
+long PiBits(const DecimalPlan& plan, std::int64_t guard_bits) {
   const std::int64_t bits = FractionBits(plan, guard_bits) + kPiExtraBits;
   if (bits > std::numeric_limits<long>::max()) {
     std::fprintf(stderr, "pi-digits-gen: %" PRId64 " digits need more bits than GMP counts here\n",
@@ -152,11 +157,6 @@ long PiBits(const DecimalPlan& plan, long guard_digits) {
     return 0;
   }
   return static_cast<long>(bits);
-}
-
-std::int64_t GuardBits(long pi_bits, const DecimalPlan& plan) {
-  // Inverse of PiBits' sum, for the conversion's own argument.
-  return pi_bits - kPiExtraBits - FractionBits(plan, 0);
 }
 
 // The plan: the conversion's cuts, and its powers of five computed on a side
@@ -182,19 +182,19 @@ bool ComputePi(mpz_class& pi, long bits, int threads, Progress& progress) {
                  integer.get_str().c_str());
     return false;
   }
-  pi = fraction;
+  pi = std::move(fraction);
   return true;
 }
 
 // Converts the fraction of pi, known to `bits` bits, to the digits of the
 // pieces in `wanted` and returns the pieces it could not prove.
-std::vector<DigitRange> ConvertDigits(const mpz_class& fraction, long bits, const DecimalPlan& plan,
+std::vector<DigitRange> ConvertDigits(mpz_class fraction, long bits, std::int64_t guard_bits,
+                                      const DecimalPlan& plan,
                                       const std::vector<DigitRange>& wanted, std::string& text,
                                       int threads, Progress& progress) {
   BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
-  std::vector<DigitRange> uncertain =
-      ToDecimal(fraction, bits, kPiFixedPointError, plan, GuardBits(bits, plan), wanted,
-                text.data(), threads, progress);
+  std::vector<DigitRange> uncertain = ToDecimal(std::move(fraction), bits, kPiFixedPointError, plan,
+                                                guard_bits, wanted, text.data(), threads, progress);
   EndPhase(progress);
   return uncertain;
 }
@@ -207,16 +207,20 @@ bool SettleDigits(const Options& options, DecimalPlan& plan, std::thread& side, 
   std::vector<DigitRange> wanted = {{0, options.digits}};
   long guard_digits = options.guard_digits;
   for (;;) {
-    const long bits = PiBits(plan, guard_digits);
+    const std::int64_t guard_bits = GuardBits(guard_digits);
+    const long bits = PiBits(plan, guard_bits);
     if (bits == 0) return false;
     mpz_class fraction;
     if (!ComputePi(fraction, bits, threads, progress)) return false;
+    // The text takes its 1 byte a digit only now, after the series' peak.
+    if (text.empty()) text.assign(static_cast<size_t>(options.digits), '\0');
     if (side.joinable()) {
       side.join();
     } else if (plan.powers.empty() && plan.levels > 0) {
       ComputeDecimalPowers(plan);
     }
-    wanted = ConvertDigits(fraction, bits, plan, wanted, text, threads, progress);
+    wanted =
+        ConvertDigits(std::move(fraction), bits, guard_bits, plan, wanted, text, threads, progress);
     if (wanted.empty()) return true;
     const DigitRange& first = wanted.front();
     std::string more;
@@ -241,7 +245,7 @@ bool WriteDigits(const std::string& output, const std::string& text, Progress& p
 int Generate(const Options& options, Progress& progress) {
   DecimalPlan plan;
   std::thread side = PlanDigits(options.digits, static_cast<int>(options.threads), plan);
-  std::string text(static_cast<size_t>(options.digits), '\0');
+  std::string text;
   const bool settled = SettleDigits(options, plan, side, text, progress);
   if (side.joinable()) side.join();
   if (!settled || !WriteDigits(options.output, text, progress)) return 1;
