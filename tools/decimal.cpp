@@ -226,10 +226,10 @@ std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::in
         const int share = std::max(1, static_cast<int>((threads + i) / std::max(1L, count)));
         Cut(piece, cut, plan.powers[static_cast<size_t>(level)], level, plan, guard_bits, high, low,
             share);
+        piece.fraction = mpz_class();  // frees its limbs
       } else {
         high = std::move(piece);
       }
-      piece.fraction = mpz_class();  // frees its limbs
       AddProgress(progress, high.width + low.width);
     });
     pieces.clear();
