@@ -51,8 +51,8 @@ constexpr long kMaxDigits = 1'000'000'000;
 constexpr long kMaxThreads = 1024;
 constexpr long kMaxGuardDigits = 1000;
 
-// Bits of pi beyond the conversion's, so that its error of kPiFixedPointError
-// units shrinks to 1 unit of the conversion's first cut.
+// Bits of pi beyond the conversion's: the first cut's flooring then turns an
+// error of up to 32 units into at most 2 of its own (ceil(e / 2^5) + 1).
 constexpr long kPiExtraBits = 5;
 
 int Usage() {
@@ -178,7 +178,7 @@ bool ComputePi(mpz_class& pi, long bits, int threads, Progress& progress) {
   mpz_class margin = fraction + kPiFixedPointError;
   if (integer != 3 || fraction < kPiFixedPointError ||
       mpz_sizeinbase(margin.get_mpz_t(), 2) > static_cast<size_t>(bits)) {
-    std::fprintf(stderr, "\npi-digits-gen: internal error: pi computed with integer part %s\n",
+    std::fprintf(stderr, "pi-digits-gen: internal error: pi computed with integer part %s\n",
                  integer.get_str().c_str());
     return false;
   }
