@@ -187,12 +187,18 @@ bool ComputePi(mpz_class& pi, long bits, int threads, Progress& progress) {
 }
 
 // Converts the fraction of pi, known to `bits` bits, to the digits of the
-// pieces in `wanted` and returns the pieces it could not prove.
+// pieces in `wanted` and returns the pieces it could not prove. The powers
+// come from the side thread, or are computed here when there is none.
 std::vector<DigitRange> ConvertDigits(mpz_class fraction, long bits, std::int64_t guard_bits,
-                                      const DecimalPlan& plan,
+                                      DecimalPlan& plan, std::thread& side,
                                       const std::vector<DigitRange>& wanted, std::string& text,
                                       int threads, Progress& progress) {
   BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
+  if (side.joinable()) {
+    side.join();
+  } else if (plan.powers.empty() && plan.levels > 0) {
+    ComputeDecimalPowers(plan);
+  }
   std::vector<DigitRange> uncertain = ToDecimal(std::move(fraction), bits, kPiFixedPointError, plan,
                                                 guard_bits, wanted, text.data(), threads, progress);
   EndPhase(progress);
@@ -214,13 +220,8 @@ bool SettleDigits(const Options& options, DecimalPlan& plan, std::thread& side, 
     if (!ComputePi(fraction, bits, threads, progress)) return false;
     // The text takes its 1 byte a digit only now, after the series' peak.
     if (text.empty()) text.assign(static_cast<size_t>(options.digits), '\0');
-    if (side.joinable()) {
-      side.join();
-    } else if (plan.powers.empty() && plan.levels > 0) {
-      ComputeDecimalPowers(plan);
-    }
-    wanted =
-        ConvertDigits(std::move(fraction), bits, guard_bits, plan, wanted, text, threads, progress);
+    wanted = ConvertDigits(std::move(fraction), bits, guard_bits, plan, side, wanted, text, threads,
+                           progress);
     if (wanted.empty()) return true;
     const DigitRange& first = wanted.front();
     std::string more;
