@@ -1,37 +1,62 @@
-// Conversion of a large integer to a fixed number of decimal digits, divide and
-// conquer: the number is cut in two by a power of ten, both halves are cut
-// again, level by level, and every level's cuts run side by side; the pieces
-// at the bottom, some 30,000 digits each, go through mpz_get_str into their
-// own zero-padded places of the text.
+// Conversion of a binary fraction to decimal digits by a scaled remainder tree.
+// A piece of the output, digits [offset, offset + width), is held as a fraction
+// g in [0, 1) whose first `width` decimal digits are the piece's. A cut after
+// `cut` digits costs one product and no division: the high piece keeps g, cut to
+// the bits its digits need, and the low piece takes the fraction part of
+// g * 10^cut. Every level's cuts run side by side. At the bottom each piece, at
+// most some thousands of digits, checks its digits against the error its
+// fraction carries and writes only those it has proven.
 
 #pragma once
 
-#include <gmp.h>
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "progress.h"
 
-constexpr int kMaxDecimalLevels = 48;
-
-// The powers that cut a `width`-digit number into 2^levels pieces of at most
-// `leaf` digits: powers[j] = 5^(leaf * 2^j) for j < levels (a cut by 10^k is
-// a shift by k and a division by 5^k).
-struct DecimalPlan {
-  long width;
-  long leaf;
-  int levels;
-  mpz_t powers[kMaxDecimalLevels];
+// A run of the output: text[offset, offset + width).
+struct DigitRange {
+  std::int64_t offset = 0;
+  std::int64_t width = 0;
 };
 
-// Fills plan for numbers of `width` >= 1 digits. Costs a few squarings, the
-// largest of a number of width / 4 digits. Release with ClearDecimal.
-void PlanDecimal(DecimalPlan& plan, long width);
+// How `width` digits are cut: `levels` levels of cuts into pieces of at most
+// `leaf` digits, the cut of level j after leaf * 2^j digits. powers[j] =
+// 5^(leaf * 2^j) (a product by 10^k is one by 5^k and a shift by k), filled by
+// ComputeDecimalPowers.
+struct DecimalPlan {
+  std::int64_t width = 0;
+  std::int64_t leaf = 0;
+  int levels = 0;
+  std::vector<mpz_class> powers;
+};
 
-void ClearDecimal(DecimalPlan& plan);
+// The cuts for `width` >= 1 digits, without the powers.
+DecimalPlan PlanDecimal(std::int64_t width);
+
+// Fills plan.powers on this thread: a few squarings, the largest of a number of
+// width / 4 digits.
+void ComputeDecimalPowers(DecimalPlan& plan);
+
+// The fraction bits ToDecimal needs so that every piece at the bottom keeps
+// `guard_bits` bits beyond its digits: a piece then fails to prove its digits
+// only where the true value lies within about 2^-guard_bits of a step of its
+// last digit, i.e. where pi has some guard_bits / 3.3 0s or 9s right after it.
+std::int64_t FractionBits(const DecimalPlan& plan, std::int64_t guard_bits);
 
 // The units of work ToDecimal reports for plan.
 long long DecimalWork(const DecimalPlan& plan);
 
-// Writes x as exactly plan.width decimal digits, with leading zeros, to
-// text[0, plan.width), on up to `threads` threads. Returns false, with text
-// unspecified, when x is negative or has more digits. Consumes x (leaves 0).
-bool ToDecimal(mpz_t x, const DecimalPlan& plan, char* text, int threads, Progress& progress);
+// For a fraction g in [0, 1) known as fraction / 2^bits to within error *
+// 2^-bits (as a distance modulo 1), with 0 <= fraction < 2^bits, bits >=
+// FractionBits(plan, guard_bits) and plan.powers filled: writes the first
+// plan.width decimal digits of g, those of the pieces that meet `wanted`, to
+// text, on up to `threads` threads. Returns, in order, the pieces among those
+// whose digits the error leaves uncertain; their text is left as it was. Every
+// digit written is proven. With fewer bits, writes nothing and returns wanted.
+std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::int64_t error,
+                                  const DecimalPlan& plan, std::int64_t guard_bits,
+                                  const std::vector<DigitRange>& wanted, char* text, int threads,
+                                  Progress& progress);

@@ -1,28 +1,38 @@
 // pi-digits-gen --digits N --output FILE [--threads T] [--guard-digits G]
 //
 // Writes the first N decimal digits of pi after the decimal point to FILE, with
-// no "3.", no line break and nothing else. The series (chudnovsky.h) and the
-// conversion to decimal (decimal.h) share the work among T threads, by default
-// one per hardware thread; the digits are the same for every T.
+// no "3.", no line break and nothing else. pi is computed as a binary
+// fixed-point number (pi_fixed.h) and converted to decimal (decimal.h), both on
+// T threads, by default one per CPU the process may run on; the digits are the
+// same for every T. The conversion proves every digit it writes; where it
+// cannot (pi has a run of 0s or 9s right after a piece of the digits), pi is
+// computed again with more guard digits for those pieces: no digit is a guess.
 //
 // The output appears atomically: digits go to a temporary file beside FILE, which
 // is renamed over FILE only once complete, so an interrupted run leaves no short
 // file behind.
 
-#include <gmp.h>
+#include <gmpxx.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "chudnovsky.h"
+#include "cpu_count.h"
 #include "decimal.h"
 #include "parallel.h"
+#include "pi_fixed.h"
 #include "progress.h"
 
 namespace {
@@ -31,15 +41,19 @@ struct Options {
   long digits = 0;
   std::string output;
   long threads = 0;
-  // Digits computed beyond the ones written; 20 leave a wrong digit only
-  // where pi has 19 9s or 0s in a row, which the program checks for. Fewer
-  // make that check testable.
+  // Digits computed beyond each piece of the conversion's; 20 leave a piece
+  // unproven only where pi has some 20 0s or 9s right after it. Fewer make the
+  // recomputation testable.
   long guard_digits = 20;
 };
 
 constexpr long kMaxDigits = 1'000'000'000;
 constexpr long kMaxThreads = 1024;
 constexpr long kMaxGuardDigits = 1000;
+
+// Bits of pi beyond the conversion's: the first cut's flooring then turns an
+// error of up to 32 units into at most 2 of its own (ceil(e / 2^5) + 1).
+constexpr long kPiExtraBits = 5;
 
 int Usage() {
   std::fprintf(stderr,
@@ -99,7 +113,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return Usage();
   }
   if (options.threads == 0) {
-    options.threads = std::max(1L, static_cast<long>(std::thread::hardware_concurrency()));
+    options.threads = std::min(kMaxThreads, static_cast<long>(AvailableCpus()));
   }
   return 0;
 }
@@ -126,80 +140,116 @@ bool WriteAtomically(const std::string& output, const char* text, size_t length)
   return true;
 }
 
-int Generate(const Options& options, Progress& progress) {
-  const int threads = static_cast<int>(options.threads);
-  const long scale = options.digits + options.guard_digits;
-  const long terms = SeriesTerms(scale);
-  // The integer written is pi * 10^digits: "3" and then the digits.
-  const long width = options.digits + 1;
+// The guard digits in bits, 3.33 bits a digit rounded up.
+std::int64_t GuardBits(long guard_digits) {
+  return static_cast<std::int64_t>(
+      std::ceil(static_cast<double>(guard_digits) * 3.3219280948873623));
+}
 
-  // The square root and the powers of ten for the conversion do not depend on
-  // the series, so with threads to spare they are computed while it runs.
-  mpz_t root;
-  mpz_init(root);
-  DecimalPlan plan{};
-  std::thread side;
-  if (threads >= 2) {
-    side = TryStart([&] {
-      SquareRootScaled(root, scale);
-      PlanDecimal(plan, width);
-    });
+// The bits of pi that give every piece of the conversion `guard_bits` bits
+// beyond its digits, or 0, after saying why, when they do not fit in a long
+// (GMP counts bits in one).
+long PiBits(const DecimalPlan& plan, std::int64_t guard_bits) {
+  const std::int64_t bits = FractionBits(plan, guard_bits) + kPiExtraBits;
+  if (bits > std::numeric_limits<long>::max()) {
+    std::fprintf(stderr, "pi-digits-gen: %" PRId64 " digits need more bits than GMP counts here\n",
+                 plan.width);
+    return 0;
   }
-  const bool side_started = side.joinable();
+  return static_cast<long>(bits);
+}
 
-  BeginPhase(progress, "series", SeriesWork(terms, threads));
-  Series sum{};
-  mpz_inits(sum.p, sum.q, sum.t, nullptr);
-  SumSeries(sum, terms, scale, threads, progress);
-  EndPhase(progress);
+// The plan: the conversion's cuts, and its powers of five computed on a side
+// thread while pi is (they do not depend on it). Returns the side thread, not
+// joinable when there is none; then the caller computes the powers.
+std::thread PlanDigits(long digits, int threads, DecimalPlan& plan) {
+  plan = PlanDecimal(digits);
+  if (threads < 2) return std::thread();
+  return TryStart([&plan] { ComputeDecimalPowers(plan); });
+}
 
-  BeginPhase(progress, "square root and division", 0);
-  if (side_started) {
-    side.join();
-  } else {
-    SquareRootScaled(root, scale);
+// pi * 2^bits to within kPiFixedPointError, with its integer part checked:
+// 3, and the fraction far enough from 0 and 1 that the error cannot change it.
+bool ComputePi(mpz_class& pi, long bits, int threads, Progress& progress) {
+  PiFixedPoint(pi, bits, threads, progress);
+  const mpz_class integer = pi >> static_cast<mp_bitcnt_t>(bits);
+  mpz_class fraction;
+  mpz_fdiv_r_2exp(fraction.get_mpz_t(), pi.get_mpz_t(), static_cast<mp_bitcnt_t>(bits));
+  mpz_class margin = fraction + kPiFixedPointError;
+  if (integer != 3 || fraction < kPiFixedPointError ||
+      mpz_sizeinbase(margin.get_mpz_t(), 2) > static_cast<size_t>(bits)) {
+    std::fprintf(stderr, "pi-digits-gen: internal error: pi computed with integer part %s\n",
+                 integer.get_str().c_str());
+    return false;
   }
-  mpz_t pi;
-  mpz_init(pi);
-  PiScaled(pi, sum, root, scale);
-  mpz_clears(sum.p, sum.q, sum.t, root, nullptr);
-  mpz_t guard, rest;
-  mpz_inits(guard, rest, nullptr);
-  mpz_ui_pow_ui(guard, 10, static_cast<unsigned long>(options.guard_digits));
-  mpz_tdiv_qr(pi, rest, pi, guard);
-  // PiScaled is low by less than 1.1 units and high by far less than 1, so the
-  // digits above the guard digits are exact unless the rest is within 1 of 0 or
-  // within 2 of 10^guard; a margin of 2 on each side keeps clear of both.
-  mpz_add_ui(rest, rest, 2);
-  const bool settled = mpz_cmp_ui(rest, 4) >= 0 && mpz_cmp(rest, guard) < 0;
-  mpz_clears(guard, rest, nullptr);
-  if (!settled) {
-    std::fprintf(stderr,
-                 "\npi-digits-gen: the %ld guard digits cannot settle digit %ld: pi has a run "
-                 "of 0s or 9s there; run with more --guard-digits\n",
-                 options.guard_digits, options.digits);
-    mpz_clear(pi);
-    if (side_started) ClearDecimal(plan);
-    return 1;
-  }
-  EndPhase(progress);
+  pi = std::move(fraction);
+  return true;
+}
 
-  if (!side_started) PlanDecimal(plan, width);
+// Converts the fraction of pi, known to `bits` bits, to the digits of the
+// pieces in `wanted` and returns the pieces it could not prove. The powers
+// come from the side thread, or are computed here when there is none.
+std::vector<DigitRange> ConvertDigits(mpz_class fraction, long bits, std::int64_t guard_bits,
+                                      DecimalPlan& plan, std::thread& side,
+                                      const std::vector<DigitRange>& wanted, std::string& text,
+                                      int threads, Progress& progress) {
   BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
-  std::string text(static_cast<size_t>(width), '\0');
-  const bool fits = ToDecimal(pi, plan, text.data(), threads, progress);
-  mpz_clear(pi);
-  ClearDecimal(plan);
-  if (!fits || text[0] != '3') {
-    std::fprintf(stderr, "\npi-digits-gen: internal error: pi computed as \"%.20s...\"\n",
-                 text.c_str());
-    return 1;
+  if (side.joinable()) {
+    side.join();
+  } else if (plan.powers.empty() && plan.levels > 0) {
+    ComputeDecimalPowers(plan);
   }
+  std::vector<DigitRange> uncertain = ToDecimal(std::move(fraction), bits, kPiFixedPointError, plan,
+                                                guard_bits, wanted, text.data(), threads, progress);
   EndPhase(progress);
+  return uncertain;
+}
 
-  BeginPhase(progress, "writing " + options.output, 0);
-  if (!WriteAtomically(options.output, text.data() + 1, text.size() - 1)) return 1;
+// Computes and converts pi until every digit is proven: each round doubles the
+// guard digits and converts again only the pieces still unproven.
+bool SettleDigits(const Options& options, DecimalPlan& plan, std::thread& side, std::string& text,
+                  Progress& progress) {
+  const int threads = static_cast<int>(options.threads);
+  std::vector<DigitRange> wanted = {{0, options.digits}};
+  long guard_digits = options.guard_digits;
+  for (;;) {
+    const std::int64_t guard_bits = GuardBits(guard_digits);
+    const long bits = PiBits(plan, guard_bits);
+    if (bits == 0) return false;
+    mpz_class fraction;
+    if (!ComputePi(fraction, bits, threads, progress)) return false;
+    // The text takes its 1 byte a digit only now, after the series' peak.
+    if (text.empty()) text.assign(static_cast<size_t>(options.digits), '\0');
+    wanted = ConvertDigits(std::move(fraction), bits, guard_bits, plan, side, wanted, text, threads,
+                           progress);
+    if (wanted.empty()) return true;
+    const DigitRange& first = wanted.front();
+    std::string more;
+    if (wanted.size() > 1) more = " and " + std::to_string(wanted.size() - 1) + " more pieces";
+    std::fprintf(stderr,
+                 "pi-digits-gen: the digits at offsets %" PRId64 " to %" PRId64
+                 "%s cannot be certified with %ld guard digits (pi has a run of 0s or 9s right "
+                 "after them); recomputing with %ld\n",
+                 first.offset, first.offset + first.width - 1, more.c_str(), guard_digits,
+                 2 * guard_digits);
+    guard_digits *= 2;
+  }
+}
+
+bool WriteDigits(const std::string& output, const std::string& text, Progress& progress) {
+  BeginPhase(progress, "writing " + output, 0);
+  if (!WriteAtomically(output, text.data(), text.size())) return false;
   EndPhase(progress);
+  return true;
+}
+
+int Generate(const Options& options, Progress& progress) {
+  DecimalPlan plan;
+  std::thread side = PlanDigits(options.digits, static_cast<int>(options.threads), plan);
+  std::string text;
+  const bool settled = SettleDigits(options, plan, side, text, progress);
+  if (side.joinable()) side.join();
+  if (!settled || !WriteDigits(options.output, text, progress)) return 1;
   return 0;
 }
 

@@ -1,16 +1,18 @@
 # cmake -D GENERATOR=<exe> -D OUTPUT=<file> -D "ARGS=<arg>|<arg>..." -D STATUS=<n>
-#       [-D STDERR=<regex>] [-D REFERENCE=<digit file> -D STAMP=<file>]
-#       -P check_generator.cmake
+#       [-D "LAUNCHER=<command>|<arg>..."] [-D STDERR=<regex>]
+#       [-D REFERENCE=<digit file> -D STAMP=<file>] -P check_generator.cmake
 #
 # Runs GENERATOR with ARGS (separated by "|", the one character no argument
-# here holds) and checks its exit status and its messages. On success OUTPUT
-# must be exactly the first bytes of REFERENCE, a digit file that passed
-# VerifyDigits.cmake, which STAMP proves; on failure neither OUTPUT nor the
-# generator's temporary file may be left behind.
+# here holds), under LAUNCHER if given, and checks its exit status and its
+# messages. On success OUTPUT must be exactly the first bytes of REFERENCE, a
+# digit file that passed VerifyDigits.cmake, which STAMP proves; on failure
+# neither OUTPUT nor the generator's temporary file may be left behind.
 
 string(REPLACE "|" ";" args "${ARGS}")
+string(REPLACE "|" ";" launcher "${LAUNCHER}")
 file(REMOVE "${OUTPUT}" "${OUTPUT}.tmp")
-execute_process(COMMAND "${GENERATOR}" ${args} RESULT_VARIABLE status ERROR_VARIABLE errors)
+execute_process(COMMAND ${launcher} "${GENERATOR}" ${args} RESULT_VARIABLE status
+                ERROR_VARIABLE errors)
 
 if(NOT status STREQUAL STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${STATUS}; stderr:\n${errors}")
