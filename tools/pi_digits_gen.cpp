@@ -1,7 +1,7 @@
 // pi-digits-gen --digits N --output FILE [--threads T] [--guard-digits G]
 //
 // Writes the first N decimal digits of pi after the decimal point to FILE, with
-// no "3.", no line break and nothing else. The series (chudnovsky.h) and the
+// no "3.", no line break and nothing else. pi in binary (pi_fixed.h) and the
 // conversion to decimal (decimal.h) share the work among T threads, by default
 // one per hardware thread; the digits are the same for every T.
 //
@@ -10,6 +10,7 @@
 // file behind.
 
 #include <gmp.h>
+#include <gmpxx.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +21,10 @@
 #include <string_view>
 #include <thread>
 
-#include "chudnovsky.h"
 #include "decimal.h"
+#include "multiply.h"
 #include "parallel.h"
+#include "pi_fixed.h"
 #include "progress.h"
 
 namespace {
@@ -129,46 +131,46 @@ bool WriteAtomically(const std::string& output, const char* text, size_t length)
 int Generate(const Options& options, Progress& progress) {
   const int threads = static_cast<int>(options.threads);
   const long scale = options.digits + options.guard_digits;
-  const long terms = SeriesTerms(scale);
   // The integer written is pi * 10^digits: "3" and then the digits.
   const long width = options.digits + 1;
+  // pi * 10^scale comes from x ~ pi * 2^bits as floor(x * 5^scale / 2^(bits -
+  // scale)); 2 bits beyond scale * log2(10) make x's error (kPiFixedPointError
+  // units of 2^-bits) at most half a unit of it.
+  const long bits = static_cast<long>(static_cast<double>(scale) * 3.3219280948873623) + 3;
 
-  // The square root and the powers of ten for the conversion do not depend on
-  // the series, so with threads to spare they are computed while it runs.
-  mpz_t root;
-  mpz_init(root);
+  // 5^scale and the powers of ten for the conversion do not depend on pi, so
+  // with threads to spare they are computed while the series runs.
+  mpz_class five;
   DecimalPlan plan{};
+  const auto side_work = [&] {
+    mpz_ui_pow_ui(five.get_mpz_t(), 5, static_cast<unsigned long>(scale));
+    PlanDecimal(plan, width);
+  };
   std::thread side;
-  if (threads >= 2) {
-    side = TryStart([&] {
-      SquareRootScaled(root, scale);
-      PlanDecimal(plan, width);
-    });
-  }
+  if (threads >= 2) side = TryStart(side_work);
   const bool side_started = side.joinable();
 
-  BeginPhase(progress, "series", SeriesWork(terms, threads));
-  Series sum{};
-  mpz_inits(sum.p, sum.q, sum.t, nullptr);
-  SumSeries(sum, terms, scale, threads, progress);
-  EndPhase(progress);
+  mpz_class x;
+  PiFixedPoint(x, bits, threads, progress);
 
-  BeginPhase(progress, "square root and division", 0);
+  BeginPhase(progress, "scaling to decimal", 0);
   if (side_started) {
     side.join();
   } else {
-    SquareRootScaled(root, scale);
+    side_work();
   }
+  Multiply(x, x, five, threads);
+  five = 0;
+  x >>= static_cast<mp_bitcnt_t>(bits - scale);
   mpz_t pi;
-  mpz_init(pi);
-  PiScaled(pi, sum, root, scale);
-  mpz_clears(sum.p, sum.q, sum.t, root, nullptr);
+  mpz_init_set(pi, x.get_mpz_t());
+  x = 0;
   mpz_t guard, rest;
   mpz_inits(guard, rest, nullptr);
   mpz_ui_pow_ui(guard, 10, static_cast<unsigned long>(options.guard_digits));
   mpz_tdiv_qr(pi, rest, pi, guard);
-  // PiScaled is low by less than 1.1 units and high by far less than 1, so the
-  // digits above the guard digits are exact unless the rest is within 1 of 0 or
+  // pi is low by less than 1.5 units and high by less than 0.5, so the digits
+  // above the guard digits are exact unless the rest is within 1 of 0 or
   // within 2 of 10^guard; a margin of 2 on each side keeps clear of both.
   mpz_add_ui(rest, rest, 2);
   const bool settled = mpz_cmp_ui(rest, 4) >= 0 && mpz_cmp(rest, guard) < 0;
@@ -179,12 +181,11 @@ int Generate(const Options& options, Progress& progress) {
                  "of 0s or 9s there; run with more --guard-digits\n",
                  options.guard_digits, options.digits);
     mpz_clear(pi);
-    if (side_started) ClearDecimal(plan);
+    ClearDecimal(plan);
     return 1;
   }
   EndPhase(progress);
 
-  if (!side_started) PlanDecimal(plan, width);
   BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
   std::string text(static_cast<size_t>(width), '\0');
   const bool fits = ToDecimal(pi, plan, text.data(), threads, progress);
