@@ -160,11 +160,11 @@ int Generate(const Options& options, Progress& progress) {
     side_work();
   }
   Multiply(x, x, five, threads);
-  five = 0;
+  five = mpz_class();
   x >>= static_cast<mp_bitcnt_t>(bits - scale);
   mpz_t pi;
   mpz_init_set(pi, x.get_mpz_t());
-  x = 0;
+  x = mpz_class();
   mpz_t guard, rest;
   mpz_inits(guard, rest, nullptr);
   mpz_ui_pow_ui(guard, 10, static_cast<unsigned long>(options.guard_digits));

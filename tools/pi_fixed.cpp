@@ -35,6 +35,9 @@ constexpr long kSeedBits = 4096;
 
 long Bits(const mpz_class& x) { return static_cast<long>(mpz_sizeinbase(x.get_mpz_t(), 2)); }
 
+// Releases x's memory (assigning 0 would keep it).
+void Free(mpz_class& x) { mpz_class().swap(x); }
+
 // x * 2^shift, floored; shift may be negative.
 mpz_class Shifted(const mpz_class& x, long shift) {
   mpz_class result;
@@ -146,11 +149,19 @@ void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progres
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
 
+// From this many threads on, a merge's products run one after another, each
+// on all of them: FLINT's product scales well that far (2.3 s on one thread,
+// 0.57 s on eight, for 166,000,000 bits), and one FFT at a time holds the
+// peak memory down (FLINT's takes 5.6 times its product's size, GMP's 3.4):
+// at 100,000,000 digits the top merges side by side peaked at 2.4-2.5 GB, one
+// after another at 1.5-1.8 GB, in about the same time.
+constexpr int kOneAfterAnotherThreads = 6;
+
 // The products of a merge: T_l Q_r, Q_l Q_r, P_l T_r and, when `count` is 4,
-// P_l P_r, into products[0..count), largest first. They run side by side,
-// each on its share of the threads; with fewer threads than products, side by
-// side on one thread each where they share out evenly (four on two threads:
-// their sizes pair up within 5 %), else one after the other on all threads.
+// P_l P_r, into products[0..count), largest first. Below
+// kOneAfterAnotherThreads they run side by side, each on its share of the
+// threads, where that shares out evenly (four on two threads: their sizes
+// pair up within 5 %); else one after another on all threads.
 void MultiplyMergeProducts(const Series& left, const Series& right, mpz_class* products, long count,
                            int threads) {
   const mpz_class* factors[4][2] = {
@@ -158,11 +169,11 @@ void MultiplyMergeProducts(const Series& left, const Series& right, mpz_class* p
   const auto product = [&](long i, int share) {
     Multiply(products[i], *factors[i][0], *factors[i][1], share);
   };
-  if (threads >= count) {
+  if (threads < kOneAfterAnotherThreads && threads >= count) {
     const int share = threads / static_cast<int>(count);
     const int extra = threads % static_cast<int>(count);
     ParallelFor(threads, count, [&](long i) { product(i, share + (i < extra ? 1 : 0)); });
-  } else if (count % threads == 0) {
+  } else if (threads < kOneAfterAnotherThreads && count % threads == 0) {
     ParallelFor(threads, count, [&](long i) { product(i, 1); });
   } else {
     for (long i = 0; i < count; ++i) product(i, threads);
@@ -174,10 +185,17 @@ void MultiplyMergeProducts(const Series& left, const Series& right, mpz_class* p
 void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
   mpz_class products[4];
   MultiplyMergeProducts(left, right, products, need_p ? 4 : 3, threads);
-  left.t = Shifted(products[0], right.shift);
-  left.t += products[2];
+  // The factors are no longer needed: freed now, they make room for the sum.
+  const long right_shift = right.shift;
+  const long shift = left.shift + right_shift;
+  right = Series();
+  left = Series();
+  left.shift = shift;
+  products[0] <<= static_cast<mp_bitcnt_t>(right_shift);
+  products[0] += products[2];
+  Free(products[2]);
+  left.t.swap(products[0]);
   left.q.swap(products[1]);
-  left.shift += right.shift;
   if (need_p) left.p.swap(products[3]);
 }
 
@@ -224,6 +242,8 @@ void MergeRoot(Series& left, Series& right, long keep, int threads) {
   const long qq_power = ql + qr + left.shift + right.shift;
   const long pt_power = pl + tr;
   const long common = std::min({tq_power, qq_power, pt_power});
+  right = Series();
+  left = Series();
   left.t = Shifted(products[0], tq_power - common);
   left.t += Shifted(products[2], pt_power - common);
   left.q = Shifted(products[1], qq_power - common);
@@ -385,13 +405,13 @@ void PiFixedPoint(mpz_class& x, long bits, int threads, Progress& progress) {
   sum = Series();
   mpz_class y;
   Reciprocal(y, t_c, precision, threads);
-  t_c = 0;
+  Free(t_c);
   Multiply(q_c, q_c, root, threads);
-  root = 0;
+  Free(root);
   const long a_power = Top(q_c, q_c, 0, precision);
   Multiply(x, q_c, y, threads);
-  q_c = 0;
-  y = 0;
+  Free(q_c);
+  Free(y);
   x *= 426880U;
   x *= 10005U;
   x = Shifted(x, a_power + q_power - t_power - 3 * precision + bits);

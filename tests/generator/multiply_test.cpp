@@ -3,10 +3,10 @@
 // around the imbalance it accepts, signs, aliasing, and thread counts that
 // divide the work evenly and unevenly.
 
+#include "multiply.h"
+
 #include <gmpxx.h>
 #include <gtest/gtest.h>
-
-#include "multiply.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ constexpr Sizes kSizes[] = {
     {64, 64},
     {1000, 100000},
     {(kFftLimbs - 1) * kLimbBits, (kFftLimbs - 1) * kLimbBits},
-    {kFftLimbs * kLimbBits, kFftLimbs * kLimbBits},
-    {kFftLimbs * kLimbBits + 1, kFftLimbs * kLimbBits + 7},
-    {4 * kFftLimbs * kLimbBits, kFftLimbs * kLimbBits},
-    {4 * kFftLimbs * kLimbBits + kLimbBits, kFftLimbs * kLimbBits},
-    {kFftLimbs * kLimbBits, 3 * kFftLimbs * kLimbBits + 12345},
+    {kFftLimbs * kLimbBits, kFftLimbs* kLimbBits},
+    {kFftLimbs * kLimbBits + 1, kFftLimbs* kLimbBits + 7},
+    {4 * kFftLimbs * kLimbBits, kFftLimbs* kLimbBits},
+    {4 * kFftLimbs * kLimbBits + kLimbBits, kFftLimbs* kLimbBits},
+    {kFftLimbs * kLimbBits, 3 * kFftLimbs* kLimbBits + 12345},
     {5'000'000, 5'000'000},
     {12'000'000, 7'000'000},
 };

@@ -42,8 +42,8 @@ testing::AssertionResult WithinBound(const mpz_class& x, long bits) {
   const mpz_class low = (pi_digits << static_cast<mp_bitcnt_t>(bits)) - slack;
   const mpz_class high = ((pi_digits + 1) << static_cast<mp_bitcnt_t>(bits)) + slack;
   if (scaled >= low && scaled <= high) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "x is off pi * 2^" << bits << " by more than "
-                                     << kPiFixedPointError;
+  return testing::AssertionFailure()
+         << "x is off pi * 2^" << bits << " by more than " << kPiFixedPointError;
 }
 
 mpz_class Pi(long bits, int threads) {
