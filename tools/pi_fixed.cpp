@@ -292,13 +292,13 @@ std::vector<long> Precisions(long bits, long loss) {
 }
 
 // Sets z to 2^p / sqrt(10005) within a factor 1 +- 2^(8 - p), that is
-// z = 2^p (1 + e) / sqrt(10005) with |e| <= 2^(8 - p), for p >= 64.
+// sqrt(10005) z = 2^p (1 + e) with |e| <= 2^(8 - p), for p >= 64.
 //
 // The seed floor(sqrt(floor(2^2p / 10005))) = floor(2^p / sqrt(10005)) is
 // below by less than 1 out of more than 2^(p - 6.65). A step from z = Z / 2^p
 // to p' <= 2p - 10 bits computes, exactly, E = 2^2p - 10005 Z^2, that is
-// e = 1 - 10005 z^2 = -2e - e^2, and z' = z + z e / 2 - theta, where the floor
-// of the last product leaves 0 <= theta < 2^-p'. Then
+// E / 2^2p = 1 - 10005 z^2 = -2e - e^2, and z' = z + z (E / 2^2p) / 2 -
+// theta, where the floor of the last product leaves 0 <= theta < 2^-p'. Then
 //   sqrt(10005) z' = (1 + e)(1 - e - e^2 / 2) - sqrt(10005) theta
 //                  = 1 - 3e^2 / 2 - e^3 / 2 - sqrt(10005) theta,
 // so |e'| <= 1.5 e^2 (1 + |e| / 3) + 100.03 * 2^-p' <= (96.1 + 100.03) 2^-p',
@@ -366,9 +366,9 @@ void Reciprocal(mpz_class& y, const mpz_class& d, long p, int threads) {
 void PiFixedPoint(mpz_class& x, long bits, int threads, Progress& progress) {
   const long precision = bits + kGuardBits;
   // The terms shrink by more than 2^47.11 each, and the linear factor of term
-  // k is at most 41.2 k times that of term 0; so the tail after n terms is
-  // below 2^(-47.11 n) 42 n of the sum, and two terms to spare put it below
-  // 2^(-precision - 58).
+  // k is at most 41.1 k times that of term 0; so the tail after n terms is
+  // below 2^(-47.11 n) 42 n of the sum. With n >= precision / 47.11 + 1 and
+  // 42 n < 2^32 (up to 10^8 terms), that is below 2^(-precision - 15).
   const long terms = static_cast<long>(static_cast<double>(precision) / kBitsPerTerm) + 2;
 
   // 1/sqrt(10005) does not depend on the series, so with threads to spare it
@@ -389,10 +389,11 @@ void PiFixedPoint(mpz_class& x, long bits, int threads, Progress& progress) {
   } else {
     InverseSquareRoot(root, precision, threads);
   }
-  // With q_c, t_c, a_c the `precision` top bits of Q, T and q_c * root:
-  //   pi 2^bits ~ 426880 * 10005 * a_c * y * 2^(a + q - t - 2 precision - precision + bits)
+  // With q_c, t_c, a_c the `precision` top bits of Q, T and q_c * root, which
+  // stand for them divided by 2^q, 2^t and 2^a:
+  //   pi 2^bits ~ 426880 * 10005 * a_c * y * 2^(a + q - t - 3 precision + bits)
   // where y ~ 2^(2 precision) / t_c. Relative errors: the series' tail below
-  // 2^(-precision - 58); the root merge 2^(-precision - 24); each cut to
+  // 2^(-precision - 15); the root merge 2^(-precision - 24); each cut to
   // `precision` bits below 2^(1 - precision), three of them; the root
   // 2^(8 - precision) and y 2^(4 - precision). Together (with their
   // products) below 2^(9 - precision) = 2^(-55 - bits), which on pi 2^bits < 4

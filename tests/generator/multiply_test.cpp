@@ -49,6 +49,8 @@ mpz_class Expected(const mpz_class& a, const mpz_class& b) {
   return product;
 }
 
+}  // namespace
+
 TEST(Multiply, MatchesGmpAcrossSizesAndThreads) {
   gmp_randclass random(gmp_randinit_default);
   random.seed(12);
@@ -114,5 +116,3 @@ TEST(Multiply, ProductOverItsFactors) {
     EXPECT_EQ(x, Expected(a, a));
   }
 }
-
-}  // namespace

@@ -54,6 +54,8 @@ mpz_class Pi(long bits, int threads) {
   return x;
 }
 
+}  // namespace
+
 TEST(PiFixedPoint, WithinBoundAcrossSizes) {
   // 4032 bits and fewer start at the seed; 4033 takes one Newton step from a
   // seed near half its size; the rest take several.
@@ -80,5 +82,3 @@ TEST(PiFixedPoint, BoundCheckRejectsJustOutside) {
   EXPECT_FALSE(WithinBound(x + 2 * kPiFixedPointError + 1, bits));
   EXPECT_FALSE(WithinBound(x - 2 * kPiFixedPointError - 1, bits));
 }
-
-}  // namespace
