@@ -1,98 +1,420 @@
-// pi * 2^bits from the series of chudnovsky.h, with the square root and the
-// final quotient taken in binary: the same steps as PiScaled, scaled by a power
-// of two instead of a power of ten, so no decimal-to-binary step is needed.
+// pi from Chudnovsky's series, in binary fixed point:
+//   pi = 426880 sqrt(10005) Q / T = 426880 * 10005 * Q / (sqrt(10005) T)
+// with Q and T the products and sums of the series' terms, summed exactly by
+// binary splitting; 1/sqrt(10005) and 1/T by Newton's iteration. Every large
+// product goes through Multiply, so the digits never depend on the number of
+// threads: only which thread does which exact product changes.
 
 #include "pi_fixed.h"
 
-#include <gmp.h>
-
 #include <algorithm>
+#include <bit>
 #include <thread>
+#include <vector>
 
-#include "chudnovsky.h"
 #include "multiply.h"
 #include "parallel.h"
 
 namespace {
 
-// log10(2): 10^scale >= 2^bits * 100 for scale = bits * kDigitsPerBit + 2.
-constexpr double kDigitsPerBit = 0.30102999566398120;
+// Each term of the series adds log2(640320^3 / 1728) ~ 47.11 bits.
+constexpr double kBitsPerTerm = 47.11041313821584;
 
-// Bits kept of Q and T before the quotient, beyond those of pi * 2^bits.
-constexpr long kQuotientGuardBits = 64;
+// The bits carried beyond the ones asked for. The relative errors of all steps
+// below add up to less than 2^(9 - precision) (see PiFixedPoint), which these
+// 64 bits make 2^-55 of a unit of the result.
+constexpr long kGuardBits = 64;
 
-// Owns the numbers of a Series, which chudnovsky.h hands around as mpz_t.
-struct OwnedSeries {
-  Series sum{};
-  OwnedSeries() { mpz_inits(sum.p, sum.q, sum.t, nullptr); }
-  ~OwnedSeries() { mpz_clears(sum.p, sum.q, sum.t, nullptr); }
-  OwnedSeries(const OwnedSeries&) = delete;
-  OwnedSeries& operator=(const OwnedSeries&) = delete;
-};
+// Ranges narrower than this report no progress of their own: there are millions
+// of them, and counting each would make every thread contend for one counter.
+constexpr long kCountedTerms = 256;
+
+// Newton's iteration starts from an exact root or quotient of this many bits,
+// which GMP computes in well under a millisecond.
+constexpr long kSeedBits = 4096;
 
 long Bits(const mpz_class& x) { return static_cast<long>(mpz_sizeinbase(x.get_mpz_t(), 2)); }
 
-// root = floor(sqrt(10005) * 2^bits), so sqrt(10005) * 2^bits - 1 < root.
-// 2 * bits fits in mp_bitcnt_t (unsigned long) because bits fits in long.
-void SquareRoot(mpz_class& root, long bits) {
-  root = 10005;
-  root <<= 2 * static_cast<mp_bitcnt_t>(bits);
-  mpz_sqrt(root.get_mpz_t(), root.get_mpz_t());
+// Releases x's memory (assigning 0 would keep it).
+void Free(mpz_class& x) { mpz_class().swap(x); }
+
+// x * 2^shift, floored; shift may be negative.
+mpz_class Shifted(const mpz_class& x, long shift) {
+  mpz_class result;
+  if (shift >= 0) {
+    mpz_mul_2exp(result.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(shift));
+  } else {
+    mpz_fdiv_q_2exp(result.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(-shift));
+  }
+  return result;
+}
+
+// The top `bits` bits of a positive x * 2^shift: returns c with top =
+// floor(x * 2^(shift - c)) of exactly `bits` bits, so x * 2^shift lies in
+// [top, top + 1) * 2^c, within a factor 1 + 2^(1 - bits) of top * 2^c.
+long Top(mpz_class& top, const mpz_class& x, long shift, long bits) {
+  const long c = Bits(x) + shift - bits;
+  top = Shifted(x, shift - c);
+  return c;
+}
+
+// --- The series ---------------------------------------------------------------
+
+// P, Q and T of a range of terms, with Q kept as q * 2^shift: the twos of Q are
+// about a sixth of its bits, and a shift costs far less than the
+// multiplications they would otherwise take part in.
+struct Series {
+  mpz_class p, q, t;
+  long shift = 0;
+};
+
+// 640320^3 / 24 = 2^15 * 333833583375; the odd part needs more than 32 bits,
+// more than a long holds on some targets.
+const mpz_class& OddQFactor() {
+  static const mpz_class factor("333833583375");
+  return factor;
+}
+
+// A merge of n terms multiplies numbers of about 100 n bits, which costs
+// roughly n log n.
+long long MergeWork(long n) {
+  if (n < kCountedTerms) return 0;
+  return n * static_cast<long long>(std::bit_width(static_cast<unsigned long>(n)));
+}
+
+// Where [a, b) is cut for `threads` threads: in proportion to the threads
+// each side gets, so that uneven counts (15 = 7 + 8) still share evenly.
+long SplitPoint(long a, long b, int threads) {
+  if (threads < 2) return a + (b - a) / 2;
+  const long m = a + (b - a) * (threads / 2) / threads;
+  return std::clamp(m, a + 1, b - 1);
+}
+
+// The units of progress the sum of [a, b) on `threads` threads reports: it
+// follows the same cuts as SplitParallel.
+long long Work(long a, long b, int threads) {
+  if (b - a < std::max(2L, kCountedTerms)) return 0;
+  const long m = SplitPoint(a, b, threads);
+  return Work(a, m, threads / 2) + Work(m, b, threads - threads / 2) + MergeWork(b - a);
+}
+
+// The single term a: p(a) = -(6a-5)(2a-1)(6a-1), q(a) = a^3 * 640320^3 / 24,
+// t(a) = p(a) * (13591409 + 545140134 a); p(0) = q(0) = 1. q(a) is kept as its
+// odd part and a power of two. A billion digits take 7 * 10^7 terms, so every
+// factor here fits a 32-bit long.
+void Term(long a, Series& out) {
+  if (a == 0) {
+    out.p = 1;
+    out.q = 1;
+    out.shift = 0;
+  } else {
+    out.p = 6 * a - 5;
+    out.p *= 2 * a - 1;
+    out.p *= 6 * a - 1;
+    out.p = -out.p;
+    const int twos = std::countr_zero(static_cast<unsigned long>(a));
+    const unsigned long odd = static_cast<unsigned long>(a) >> twos;
+    out.q = odd;
+    out.q *= odd;
+    out.q *= odd;
+    out.q *= OddQFactor();
+    out.shift = 15 + 3 * twos;
+  }
+  out.t = 545140134;
+  out.t *= a;
+  out.t += 13591409;
+  out.t *= out.p;
+}
+
+// Sums [a, b) into out on this thread, depth first so that only one path of
+// the tree is held at a time. P is only needed by a left neighbour, so the
+// rightmost branch skips it, which saves the largest product of all.
+void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progress) {
+  if (b - a == 1) {
+    Term(a, out);
+    return;
+  }
+  const long m = a + (b - a) / 2;
+  Series right;
+  SplitSequential(a, m, out, true, progress);
+  SplitSequential(m, b, right, need_p, progress);
+  // T = T_left * Q_right + P_left * T_right
+  Multiply(out.t, out.t, right.q, 1);
+  out.t <<= static_cast<mp_bitcnt_t>(right.shift);
+  Multiply(right.t, right.t, out.p, 1);
+  out.t += right.t;
+  if (need_p) Multiply(out.p, out.p, right.p, 1);
+  Multiply(out.q, out.q, right.q, 1);
+  out.shift += right.shift;
+  if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
+}
+
+// From this many threads on, a merge's products run one after another, each
+// on all of them: FLINT's product scales well that far (2.3 s on one thread,
+// 0.57 s on eight, for 166,000,000 bits), and one FFT at a time holds the
+// peak memory down (FLINT's takes 5.6 times its product's size, GMP's 3.4):
+// at 100,000,000 digits the top merges side by side peaked at 2.4-2.5 GB, one
+// after another at 1.5-1.8 GB, in about the same time.
+constexpr int kOneAfterAnotherThreads = 6;
+
+// The products of a merge: T_l Q_r, Q_l Q_r, P_l T_r and, when `count` is 4,
+// P_l P_r, into products[0..count), largest first. Below
+// kOneAfterAnotherThreads they run side by side, each on its share of the
+// threads, where that shares out evenly (four on two threads: their sizes
+// pair up within 5 %); else one after another on all threads.
+void MultiplyMergeProducts(const Series& left, const Series& right, mpz_class* products, long count,
+                           int threads) {
+  const mpz_class* factors[4][2] = {
+      {&left.t, &right.q}, {&left.q, &right.q}, {&left.p, &right.t}, {&left.p, &right.p}};
+  const auto product = [&](long i, int share) {
+    Multiply(products[i], *factors[i][0], *factors[i][1], share);
+  };
+  if (threads < kOneAfterAnotherThreads && threads >= count) {
+    const int share = threads / static_cast<int>(count);
+    const int extra = threads % static_cast<int>(count);
+    ParallelFor(threads, count, [&](long i) { product(i, share + (i < extra ? 1 : 0)); });
+  } else if (threads < kOneAfterAnotherThreads && count % threads == 0) {
+    ParallelFor(threads, count, [&](long i) { product(i, 1); });
+  } else {
+    for (long i = 0; i < count; ++i) product(i, threads);
+  }
+}
+
+// The merge of SplitSequential with its products side by side. They only read
+// the inputs, so each writes a fresh number.
+void MergeParallel(Series& left, Series& right, bool need_p, int threads) {
+  mpz_class products[4];
+  MultiplyMergeProducts(left, right, products, need_p ? 4 : 3, threads);
+  // The factors are no longer needed: freed now, they make room for the sum.
+  const long right_shift = right.shift;
+  const long shift = left.shift + right_shift;
+  right = Series();
+  left = Series();
+  left.shift = shift;
+  products[0] <<= static_cast<mp_bitcnt_t>(right_shift);
+  products[0] += products[2];
+  Free(products[2]);
+  left.t.swap(products[0]);
+  left.q.swap(products[1]);
+  if (need_p) left.p.swap(products[3]);
+}
+
+// Drops the low `bits` bits of x, truncating toward zero: x then stands for
+// x * 2^bits, off by less than 2^bits.
+void Drop(mpz_class& x, long bits) {
+  mpz_tdiv_q_2exp(x.get_mpz_t(), x.get_mpz_t(), static_cast<mp_bitcnt_t>(bits));
+}
+
+// The root merge, T = T_l Q_r + P_l T_r and Q = Q_l Q_r, to the `keep` bits the
+// quotient Q / T needs instead of exactly: Q and T come out divided by one
+// power of two, each within a factor 1 +- 2^(6 - keep). That saves a third of
+// the largest products: T_l, Q_l and Q_r are cut to `keep` bits, and P_l T_r,
+// smaller than T_l Q_r by about 2^-47 per term of the left half, needs only
+// the bits of it that reach the top `keep` of T. Where P_l T_r is not that
+// small, merges exactly.
+void MergeRoot(Series& left, Series& right, long keep, int threads) {
+  // T_l and Q_r are positive, so |T_l Q_r| >= 2^(top - 2) > 2 |P_l T_r|.
+  const long top = Bits(left.t) + Bits(right.q) + right.shift;
+  if (Bits(left.p) + Bits(right.t) > top - 3) {
+    MergeParallel(left, right, false, threads);
+    return;
+  }
+  // A positive X with `keep` bits left loses less than a factor 2^(1 - keep),
+  // so T_l Q_r and Q_l Q_r lose less than 2^(2 - keep) of themselves. The cuts
+  // of P_l and T_r make P_l T_r off by less than |P_l| 2^tr + |T_r| 2^pl
+  // <= 2^(top - keep). So T is off by less than 2^(top - keep + 3), against
+  // |T| > 2^(top - 3).
+  const long tl = std::max(0L, Bits(left.t) - keep);
+  const long ql = std::max(0L, Bits(left.q) - keep);
+  const long qr = std::max(0L, Bits(right.q) - keep);
+  const long pl = std::max(0L, top - keep - 1 - Bits(right.t));
+  const long tr = std::max(0L, top - keep - 1 - Bits(left.p));
+  Drop(left.t, tl);
+  Drop(left.q, ql);
+  Drop(right.q, qr);
+  Drop(left.p, pl);
+  Drop(right.t, tr);
+  mpz_class products[3];
+  MultiplyMergeProducts(left, right, products, 3, threads);
+  // The products stand for themselves times 2 to the powers below; shifting
+  // each left to the smallest of the three is exact.
+  const long tq_power = tl + qr + right.shift;
+  const long qq_power = ql + qr + left.shift + right.shift;
+  const long pt_power = pl + tr;
+  const long common = std::min({tq_power, qq_power, pt_power});
+  right = Series();
+  left = Series();
+  left.t = Shifted(products[0], tq_power - common);
+  left.t += Shifted(products[2], pt_power - common);
+  left.q = Shifted(products[1], qq_power - common);
+  left.shift = 0;
+}
+
+void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progress& progress) {
+  if (threads < 2 || b - a < 2) {
+    SplitSequential(a, b, out, need_p, progress);
+    return;
+  }
+  const long m = SplitPoint(a, b, threads);
+  Series right;
+  RunBoth(
+      threads / 2, threads - threads / 2,
+      [&](int left_threads) { SplitParallel(a, m, out, true, left_threads, progress); },
+      [&](int right_threads) { SplitParallel(m, b, right, need_p, right_threads, progress); });
+  MergeParallel(out, right, need_p, threads);
+  if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
+}
+
+// Sums the first `terms` >= 2 terms into sum (Q = sum.q * 2^sum.shift; sum.p
+// is left unset), both possibly divided by one power of two, each within a
+// factor 1 +- 2^(6 - keep).
+void SumSeries(Series& sum, long terms, long keep, int threads, Progress& progress) {
+  const long m = SplitPoint(0, terms, threads);
+  Series right;
+  RunBoth(
+      threads / 2, threads - threads / 2,
+      [&](int left_threads) { SplitParallel(0, m, sum, true, left_threads, progress); },
+      [&](int right_threads) { SplitParallel(m, terms, right, false, right_threads, progress); });
+  MergeRoot(sum, right, keep, threads);
+  if (const long long work = MergeWork(terms); work != 0) AddProgress(progress, work);
+}
+
+// --- Newton's iterations --------------------------------------------------------
+
+// The precisions an iteration passes through on its way up to `bits`, from
+// one of at most kSeedBits: each step may at most double a precision less
+// `loss` bits.
+std::vector<long> Precisions(long bits, long loss) {
+  std::vector<long> chain{bits};
+  while (chain.back() > kSeedBits) chain.push_back((chain.back() + loss + 1) / 2);
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+// Sets z to 2^p / sqrt(10005) within a factor 1 +- 2^(8 - p), that is
+// sqrt(10005) z = 2^p (1 + e) with |e| <= 2^(8 - p), for p >= 64.
+//
+// The seed floor(sqrt(floor(2^2p / 10005))) = floor(2^p / sqrt(10005)) is
+// below by less than 1 out of more than 2^(p - 6.65). A step from z = Z / 2^p
+// to p' <= 2p - 10 bits computes, exactly, E = 2^2p - 10005 Z^2, that is
+// E / 2^2p = 1 - 10005 z^2 = -2e - e^2, and z' = z + z (E / 2^2p) / 2 -
+// theta, where the floor of the last product leaves 0 <= theta < 2^-p'. Then
+//   sqrt(10005) z' = (1 + e)(1 - e - e^2 / 2) - sqrt(10005) theta
+//                  = 1 - 3e^2 / 2 - e^3 / 2 - sqrt(10005) theta,
+// so |e'| <= 1.5 e^2 (1 + |e| / 3) + 100.03 * 2^-p' <= (96.1 + 100.03) 2^-p',
+// as e^2 <= 2^(16 - 2p) <= 2^(6 - p'): within 2^(8 - p') again.
+void InverseSquareRoot(mpz_class& z, long p, int threads) {
+  const std::vector<long> chain = Precisions(p, 10);
+  const long seed = chain.front();
+  z = 1;
+  z <<= static_cast<mp_bitcnt_t>(2 * seed);
+  z /= 10005;
+  z = sqrt(z);
+  for (size_t i = 1; i < chain.size(); ++i) {
+    const long from = chain[i - 1];
+    const long to = chain[i];
+    // Z has about from - 7 bits and |E| < 2^(from + 10), so both products
+    // are of numbers of `from` bits.
+    mpz_class e;
+    Multiply(e, z, z, threads);
+    e *= 10005U;
+    e = Shifted(mpz_class(1), 2 * from) - e;
+    Multiply(e, z, e, threads);
+    z = Shifted(z, to - from) + Shifted(e, to - 3 * from - 1);
+  }
+}
+
+// Sets y to 2^p / t within a factor 1 +- 2^(4 - p), for p >= 64, where
+// t = d / 2^n lies in [1/2, 1) for the n bits of d > 0: y ~ 2^(p + n) / d.
+//
+// Each step uses only the top m = p' + 4 bits of d, d_m, with t_m = d_m / 2^m
+// in [t (1 - eta), t], eta <= 2^(1 - m). The seed floor(2^(m + p) / d_m) is
+// then low by less than 2^-p and high by less than a factor 1 + 2^(-2 - p).
+// A step from y = Y / 2^p (with y t = 1 + e) to p' <= 2p - 6 bits computes
+// E = 2^(m + p) - d_m Y exactly, that is e_m = 1 - t_m y, keeps its floor in
+// units of 2^-m, e_s (e_m - 2^-m < e_s <= e_m), and sets y' = y + y e_s -
+// theta with 0 <= theta < 2^-p' from the floor of the product. Since
+// y (2 - t_m y) = (1 - e^2 + eta (1 + e)^2) / t,
+//   t y' - 1 = -e^2 + eta (1 + e)^2 - t (y (e_m - e_s) + theta),
+// and |e'| <= e^2 + 2^(-3 - p') 1.01 + 2^(-3 - p') + 2^-p' <= 5.26 * 2^-p',
+// as e^2 <= 2^(8 - 2p) <= 2^(2 - p'): within 2^(4 - p') again.
+void Reciprocal(mpz_class& y, const mpz_class& d, long p, int threads) {
+  const long n = Bits(d);
+  const std::vector<long> chain = Precisions(p, 6);
+  mpz_class top;
+  const long seed = chain.front();
+  Top(top, d, 0, seed + 4);
+  y = Shifted(mpz_class(1), 2 * seed + 4) / top;
+  for (size_t i = 1; i < chain.size(); ++i) {
+    const long from = chain[i - 1];
+    const long to = chain[i];
+    const long m = to + 4;
+    // d_m is exact when d has no more than m bits.
+    top = Shifted(d, m - n);
+    mpz_class e;
+    Multiply(e, top, y, threads);
+    e = Shifted(mpz_class(1), m + from) - e;
+    // |e_m| < 2^(4.1 - from), so e_s has about `from` bits.
+    e = Shifted(e, -from);
+    Multiply(e, y, e, threads);
+    y = Shifted(y, to - from) + Shifted(e, -(from + 4));
+  }
 }
 
 }  // namespace
 
 void PiFixedPoint(mpz_class& x, long bits, int threads, Progress& progress) {
-  // The series summed for `scale` decimal digits, 10^scale >= 100 * 2^bits:
-  // its tail (below 10^-14 of the last term kept, relative) and SumSeries' own
-  // cut (a factor within 1 +- 2^(-90 - 3.32 scale) on each of Q and T) move
-  // pi * 2^bits by far less than 2^-80.
-  const auto scale = static_cast<long>(static_cast<double>(bits) * kDigitsPerBit) + 2;
-  const long terms = SeriesTerms(scale);
+  const long precision = bits + kGuardBits;
+  // The terms shrink by more than 2^47.11 each, and the linear factor of term
+  // k is at most 41.1 k times that of term 0; so the tail after n terms is
+  // below 2^(-47.11 n) 42 n of the sum. With n >= precision / 47.11 + 1 and
+  // 42 n < 2^32 (up to 10^8 terms), that is below 2^(-precision - 15).
+  const long terms = static_cast<long>(static_cast<double>(precision) / kBitsPerTerm) + 2;
 
-  // The square root does not depend on the series: with threads to spare it
-  // is computed while the series runs.
+  // 1/sqrt(10005) does not depend on the series, so with threads to spare it
+  // is computed while the series runs, on a thread of its own.
   mpz_class root;
   std::thread side;
-  if (threads >= 2) side = TryStart([&] { SquareRoot(root, bits); });
+  if (threads >= 2) side = TryStart([&] { InverseSquareRoot(root, precision, 1); });
 
-  BeginPhase(progress, "series", SeriesWork(terms, threads));
-  OwnedSeries series;
-  SumSeries(series.sum, terms, scale, threads, progress);
+  BeginPhase(progress, "series", Work(0, terms, threads));
+  Series sum;
+  // 32 bits beyond the cut below make the root merge's error 2^-25 of it.
+  SumSeries(sum, terms, precision + 32, threads, progress);
   EndPhase(progress);
 
   BeginPhase(progress, "square root and division", 0);
   if (side.joinable()) {
     side.join();
   } else {
-    SquareRoot(root, bits);
+    InverseSquareRoot(root, precision, threads);
   }
-  mpz_class q;
-  mpz_class t;
-  mpz_swap(q.get_mpz_t(), series.sum.q);
-  mpz_swap(t.get_mpz_t(), series.sum.t);
-  const long shift = series.sum.shift;
-  // Q = q * 2^shift and T, both positive, are cut to `precision` bits by
-  // flooring each divided by the same 2^cut. Each then has at least
-  // `precision` bits and loses less than 1, a factor within 1 - 2^(1 -
-  // precision), so Q / T moves by a factor within 1 +- 2^(3 - precision);
-  // against pi * 2^bits < 2^(bits + 2) that is less than 2^(5 - 64) units.
-  const long precision = bits + kQuotientGuardBits;
-  const long cut = std::max(0L, std::min(Bits(q) + shift, Bits(t)) - precision);
-  if (cut >= shift) {
-    q >>= static_cast<mp_bitcnt_t>(cut - shift);
-  } else {
-    q <<= static_cast<mp_bitcnt_t>(shift - cut);
-  }
-  t >>= static_cast<mp_bitcnt_t>(cut);
-  // x = floor(426880 * root * Q / T). Against the true pi * 2^bits the root,
-  // low by less than 1 of about 100 * 2^bits, lowers x by less than 0.04; the
-  // floor by less than 1; the cuts above move it by less than 2^-59. So x is
-  // low by less than 1.05 and high by less than 2^-58: within
-  // kPiFixedPointError.
-  static_assert(kPiFixedPointError >= 2);
-  Multiply(x, root, q, threads);
+  // With q_c, t_c, a_c the `precision` top bits of Q, T and q_c * root, which
+  // stand for them divided by 2^q, 2^t and 2^a:
+  //   pi 2^bits ~ 426880 * 10005 * a_c * y * 2^(a + q - t - 3 precision + bits)
+  // where y ~ 2^(2 precision) / t_c. Relative errors: the series' tail below
+  // 2^(-precision - 15); the root merge 2^(-precision - 24); each cut to
+  // `precision` bits below 2^(1 - precision), three of them; the root
+  // 2^(8 - precision) and y 2^(4 - precision). Together (with their
+  // products) below 2^(9 - precision) = 2^(-55 - bits), which on pi 2^bits < 4
+  // 2^bits is less than 2^-53; the final floor adds less than 1. So
+  // |x - pi 2^bits| < 1 + 2^-53 <= kPiFixedPointError.
+  mpz_class q_c;
+  mpz_class t_c;
+  const long q_power = Top(q_c, sum.q, sum.shift, precision);
+  const long t_power = Top(t_c, sum.t, 0, precision);
+  sum = Series();
+  mpz_class y;
+  Reciprocal(y, t_c, precision, threads);
+  Free(t_c);
+  Multiply(q_c, q_c, root, threads);
+  Free(root);
+  const long a_power = Top(q_c, q_c, 0, precision);
+  Multiply(x, q_c, y, threads);
+  Free(q_c);
+  Free(y);
   x *= 426880U;
-  mpz_tdiv_q(x.get_mpz_t(), x.get_mpz_t(), t.get_mpz_t());
+  x *= 10005U;
+  x = Shifted(x, a_power + q_power - t_power - 3 * precision + bits);
   EndPhase(progress);
 }

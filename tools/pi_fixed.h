@@ -8,7 +8,7 @@
 #include "progress.h"
 
 // The most that PiFixedPoint's x may be off, in units of 2^-bits.
-constexpr long kPiFixedPointError = 16;
+constexpr long kPiFixedPointError = 2;
 
 // Sets x to pi * 2^bits to within kPiFixedPointError:
 //   |x - pi * 2^bits| <= kPiFixedPointError.
