@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "multiply.h"
@@ -28,6 +30,15 @@ constexpr long kGuardBits = 64;
 // Ranges narrower than this report no progress of their own: there are millions
 // of them, and counting each would make every thread contend for one counter.
 constexpr long kCountedTerms = 256;
+
+// The series' terms come in aligned blocks of this many; inside a block the
+// common factors of P and Q are taken out (see SplitBlock), above it every
+// merge is exact. Every range the splits below make that lies inside one block
+// is a whole block (or the last, partial one) or a half of such a range, the
+// same on every number of threads, so the common factors taken out, and with
+// them Q and T, do not depend on it either. With 2^16 terms a cut moves by
+// at most 32,768 terms, 0.5 % of the 7,050,000 that 100,000,000 digits take.
+constexpr long kBlockTerms = 1L << 16;
 
 // Newton's iteration starts from an exact root or quotient of this many bits,
 // which GMP computes in well under a millisecond.
@@ -82,12 +93,17 @@ long long MergeWork(long n) {
   return n * static_cast<long long>(std::bit_width(static_cast<unsigned long>(n)));
 }
 
+bool WithinBlock(long a, long b) { return a / kBlockTerms == (b - 1) / kBlockTerms; }
+
 // Where [a, b) is cut for `threads` threads: in proportion to the threads
-// each side gets, so that uneven counts (15 = 7 + 8) still share evenly.
+// each side gets, so that uneven counts (15 = 7 + 8) still share evenly, at
+// the block boundary nearest to that. Inside a block, in the middle.
 long SplitPoint(long a, long b, int threads) {
-  if (threads < 2) return a + (b - a) / 2;
-  const long m = a + (b - a) * (threads / 2) / threads;
-  return std::clamp(m, a + 1, b - 1);
+  if (WithinBlock(a, b)) return a + (b - a) / 2;
+  const long m = threads < 2 ? a + (b - a) / 2 : a + (b - a) * (threads / 2) / threads;
+  const long first = (a / kBlockTerms + 1) * kBlockTerms;
+  const long last = (b - 1) / kBlockTerms * kBlockTerms;
+  return std::clamp((m + kBlockTerms / 2) / kBlockTerms * kBlockTerms, first, last);
 }
 
 // The units of progress the sum of [a, b) on `threads` threads reports: it
@@ -126,19 +142,133 @@ void Term(long a, Series& out) {
   out.t *= out.p;
 }
 
-// Sums [a, b) into out on this thread, depth first so that only one path of
-// the tree is held at a time. P is only needed by a left neighbour, so the
-// rightmost branch skips it, which saves the largest product of all.
-void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progress) {
-  if (b - a == 1) {
-    Term(a, out);
-    return;
+// --- The series' common factors ---------------------------------------------
+
+// The smallest prime factor of every odd number up to a limit, for factoring
+// the terms' factors: 0 where the number is prime (or 1). A composite below
+// 2^32 has one below 2^16, so two bytes hold it: 42 MB for the 4.2 * 10^7
+// that 100,000,000 digits reach.
+struct Sieve {
+  std::vector<std::uint16_t> smallest;  // of 2 i + 1, at i
+};
+
+Sieve MakeSieve(unsigned long limit) {
+  Sieve sieve;
+  sieve.smallest.assign(limit / 2 + 1, 0);
+  for (unsigned long i = 3; i * i <= limit; i += 2) {
+    if (sieve.smallest[i / 2] != 0) continue;
+    for (unsigned long j = i * i; j <= limit; j += 2 * i) {
+      if (sieve.smallest[j / 2] == 0) sieve.smallest[j / 2] = static_cast<std::uint16_t>(i);
+    }
   }
-  const long m = a + (b - a) / 2;
-  Series right;
-  SplitSequential(a, m, out, true, progress);
-  SplitSequential(m, b, right, need_p, progress);
-  // T = T_left * Q_right + P_left * T_right
+  return sieve;
+}
+
+// A number's odd part as (prime, exponent) pairs in increasing prime order.
+using Factors = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// Appends the factors of odd n, their exponents times `times`, in any order.
+void AppendFactors(const Sieve& sieve, unsigned long n, std::uint32_t times, Factors& out) {
+  while (n > 1) {
+    const unsigned long smallest = sieve.smallest[n / 2];
+    const unsigned long prime = smallest != 0 ? smallest : n;
+    std::uint32_t exponent = 0;
+    for (; n % prime == 0; n /= prime) exponent += times;
+    out.emplace_back(static_cast<std::uint32_t>(prime), exponent);
+  }
+}
+
+// Sorts the pairs by prime and adds up the exponents of equal primes.
+void Normalize(Factors& f) {
+  std::sort(f.begin(), f.end());
+  size_t kept = 0;
+  for (const auto& factor : f) {
+    if (kept != 0 && f[kept - 1].first == factor.first) {
+      f[kept - 1].second += factor.second;
+    } else {
+      f[kept++] = factor;
+    }
+  }
+  f.resize(kept);
+}
+
+// The product of the numbers that a and b stand for.
+Factors Merged(const Factors& a, const Factors& b) {
+  Factors out;
+  out.reserve(a.size() + b.size());
+  size_t i = 0;
+  size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (a[i].first < b[j].first) {
+      out.push_back(a[i++]);
+    } else if (b[j].first < a[i].first) {
+      out.push_back(b[j++]);
+    } else {
+      out.emplace_back(a[i].first, a[i].second + b[j].second);
+      ++i;
+      ++j;
+    }
+  }
+  out.insert(out.end(), a.begin() + static_cast<long>(i), a.end());
+  out.insert(out.end(), b.begin() + static_cast<long>(j), b.end());
+  return out;
+}
+
+// Takes the greatest common divisor out of a and b and returns it.
+Factors TakeCommon(Factors& a, Factors& b) {
+  Factors common;
+  size_t kept_a = 0;
+  size_t kept_b = 0;
+  size_t j = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (; j < b.size() && b[j].first < a[i].first; ++j) b[kept_b++] = b[j];
+    auto factor = a[i];
+    if (j < b.size() && b[j].first == factor.first) {
+      const std::uint32_t shared = std::min(factor.second, b[j].second);
+      common.emplace_back(factor.first, shared);
+      factor.second -= shared;
+      if (b[j].second != shared) b[kept_b++] = {b[j].first, b[j].second - shared};
+      ++j;
+    }
+    if (factor.second != 0) a[kept_a++] = factor;
+  }
+  for (; j < b.size(); ++j) b[kept_b++] = b[j];
+  a.resize(kept_a);
+  b.resize(kept_b);
+  return common;
+}
+
+// The number that f[lo, hi) stands for, by halves so that the large products
+// are of equal sizes.
+mpz_class Product(const Factors& f, size_t lo, size_t hi) {
+  if (hi - lo == 1) {
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), f[lo].first, f[lo].second);
+    return power;
+  }
+  const size_t mid = lo + (hi - lo) / 2;
+  return Product(f, lo, mid) * Product(f, mid, hi);
+}
+
+// The factors of term a's |p| and of the odd part of its q (see Term).
+void TermFactors(long a, const Sieve& sieve, Factors& p, Factors& q) {
+  p.clear();
+  q.clear();
+  if (a == 0) return;
+  const auto k = static_cast<unsigned long>(a);
+  AppendFactors(sieve, 6 * k - 5, 1, p);
+  AppendFactors(sieve, 2 * k - 1, 1, p);
+  AppendFactors(sieve, 6 * k - 1, 1, p);
+  Normalize(p);
+  // The odd part of 640320^3 / 24 is 3^2 5^3 23^3 29^3.
+  q = {{3, 2}, {5, 3}, {23, 3}, {29, 3}};
+  AppendFactors(sieve, k >> std::countr_zero(k), 3, q);
+  Normalize(q);
+}
+
+// The merge of [a, m) and [m, b) into out (left), with the products on this
+// thread: T = T_l Q_r + P_l T_r, Q = Q_l Q_r and, if need_p, P = P_l P_r.
+void MergeSequential(Series& out, Series& right, bool need_p) {
   Multiply(out.t, out.t, right.q, 1);
   out.t <<= static_cast<mp_bitcnt_t>(right.shift);
   Multiply(right.t, right.t, out.p, 1);
@@ -146,6 +276,59 @@ void SplitSequential(long a, long b, Series& out, bool need_p, Progress& progres
   if (need_p) Multiply(out.p, out.p, right.p, 1);
   Multiply(out.q, out.q, right.q, 1);
   out.shift += right.shift;
+}
+
+// Sums [a, b), inside one block, into out as SplitSequential does, with fp
+// and fq the factors of |P| and of Q's odd part (fp empty unless need_p).
+// Before each merge the greatest common divisor g of P_l and Q_r is taken
+// out of both: the merge then gives P_l / g * P_r = P / g, Q_l * Q_r / g =
+// Q / g and T_l Q_r / g + P_l / g * T_r = T / g, all three divided by the
+// same g. Every later merge and the quotient Q / T depend only on the ratios
+// P / Q and T / Q, so the sum stays exact, in numbers that are smaller: for
+// 10,000,000 digits a whole block's P, Q and T come out at 1.4, 3.3 and 4.5
+// million bits instead of 4.0, 5.9 and 7.1, and the merges above carry that
+// up (the root's two Q at 15.0 and 19.6 million bits instead of 28.2 and
+// 34.8). P is odd, so Q's twos (its shift) share nothing with it.
+void SplitBlock(long a, long b, Series& out, Factors& fp, Factors& fq, bool need_p,
+                const Sieve& sieve, Progress& progress) {
+  if (b - a == 1) {
+    Term(a, out);
+    TermFactors(a, sieve, fp, fq);
+    return;
+  }
+  const long m = a + (b - a) / 2;
+  Series right;
+  Factors right_p;
+  Factors right_q;
+  SplitBlock(a, m, out, fp, fq, true, sieve, progress);
+  SplitBlock(m, b, right, right_p, right_q, need_p, sieve, progress);
+  if (const Factors common = TakeCommon(fp, right_q); !common.empty()) {
+    const mpz_class g = Product(common, 0, common.size());
+    mpz_divexact(out.p.get_mpz_t(), out.p.get_mpz_t(), g.get_mpz_t());
+    mpz_divexact(right.q.get_mpz_t(), right.q.get_mpz_t(), g.get_mpz_t());
+  }
+  MergeSequential(out, right, need_p);
+  fq = Merged(fq, right_q);
+  fp = need_p ? Merged(fp, right_p) : Factors();
+  if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
+}
+
+// Sums [a, b) into out on this thread, depth first so that only one path of
+// the tree is held at a time. P is only needed by a left neighbour, so the
+// rightmost branch skips it, which saves the largest product of all.
+void SplitSequential(long a, long b, Series& out, bool need_p, const Sieve& sieve,
+                     Progress& progress) {
+  if (WithinBlock(a, b)) {
+    Factors fp;
+    Factors fq;
+    SplitBlock(a, b, out, fp, fq, need_p, sieve, progress);
+    return;
+  }
+  const long m = SplitPoint(a, b, 1);
+  Series right;
+  SplitSequential(a, m, out, true, sieve, progress);
+  SplitSequential(m, b, right, need_p, sieve, progress);
+  MergeSequential(out, right, need_p);
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
 
@@ -250,17 +433,20 @@ void MergeRoot(Series& left, Series& right, long keep, int threads) {
   left.shift = 0;
 }
 
-void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progress& progress) {
-  if (threads < 2 || b - a < 2) {
-    SplitSequential(a, b, out, need_p, progress);
+void SplitParallel(long a, long b, Series& out, bool need_p, int threads, const Sieve& sieve,
+                   Progress& progress) {
+  if (threads < 2 || WithinBlock(a, b)) {
+    SplitSequential(a, b, out, need_p, sieve, progress);
     return;
   }
   const long m = SplitPoint(a, b, threads);
   Series right;
   RunBoth(
       threads / 2, threads - threads / 2,
-      [&](int left_threads) { SplitParallel(a, m, out, true, left_threads, progress); },
-      [&](int right_threads) { SplitParallel(m, b, right, need_p, right_threads, progress); });
+      [&](int left_threads) { SplitParallel(a, m, out, true, left_threads, sieve, progress); },
+      [&](int right_threads) {
+        SplitParallel(m, b, right, need_p, right_threads, sieve, progress);
+      });
   MergeParallel(out, right, need_p, threads);
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
@@ -269,12 +455,16 @@ void SplitParallel(long a, long b, Series& out, bool need_p, int threads, Progre
 // is left unset), both possibly divided by one power of two, each within a
 // factor 1 +- 2^(6 - keep).
 void SumSeries(Series& sum, long terms, long keep, int threads, Progress& progress) {
+  // Every factor of the terms' p and q is below 6 terms.
+  const Sieve sieve = MakeSieve(6 * static_cast<unsigned long>(terms));
   const long m = SplitPoint(0, terms, threads);
   Series right;
   RunBoth(
       threads / 2, threads - threads / 2,
-      [&](int left_threads) { SplitParallel(0, m, sum, true, left_threads, progress); },
-      [&](int right_threads) { SplitParallel(m, terms, right, false, right_threads, progress); });
+      [&](int left_threads) { SplitParallel(0, m, sum, true, left_threads, sieve, progress); },
+      [&](int right_threads) {
+        SplitParallel(m, terms, right, false, right_threads, sieve, progress);
+      });
   MergeRoot(sum, right, keep, threads);
   if (const long long work = MergeWork(terms); work != 0) AddProgress(progress, work);
 }
