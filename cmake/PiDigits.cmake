@@ -23,7 +23,7 @@ else()
     OUTPUT "${PI_DIGITS_PATH}"
     COMMAND pi-digits-gen --digits ${PI_DIGIT_COUNT} --output "${PI_DIGITS_PATH}"
     DEPENDS pi-digits-gen
-    COMMENT "Computing 100,000,000 digits of pi (about 30 s on 15 cores, up to 2 min on 1 to 4; once per tree)"
+    COMMENT "Computing 100,000,000 digits of pi (15 to 35 s on 15 cores, 90 to 110 s on 2, 3 min on 1; once per tree)"
     USES_TERMINAL VERBATIM)
 endif()
 
