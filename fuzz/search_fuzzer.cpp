@@ -16,19 +16,13 @@
 #include <string_view>
 #include <vector>
 
+#include "naive_search.h"
 #include "search.h"
 #include "search_kernel.h"
 #include "search_kernel_list.h"
 #include "search_two_way.h"
 
 namespace {
-
-std::int64_t NaiveSearch(std::string_view text, std::string_view needle) {
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (text.substr(i, needle.size()) == needle) return static_cast<std::int64_t>(i);
-  }
-  return -1;
-}
 
 const std::vector<SearchKernel> kKernels = SupportedSearchKernels();
 

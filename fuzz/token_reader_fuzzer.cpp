@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "naive_search.h"
 #include "token_reader.h"
 #include "token_search.h"
 
@@ -76,13 +77,6 @@ void Check(bool holds, const char* promise) {
   if (holds) return;
   std::fprintf(stderr, "token reader: %s\n", promise);
   std::abort();
-}
-
-std::int64_t NaiveSearch(std::string_view s, std::string_view date) {
-  for (std::size_t i = 0; i + date.size() <= s.size(); ++i) {
-    if (s.substr(i, date.size()) == date) return static_cast<std::int64_t>(i);
-  }
-  return -1;
 }
 
 struct Reference {

@@ -17,9 +17,11 @@ struct Token {
   std::array<char, kHeldTokenMax> held;
   std::size_t size = 0;  // bytes read
   // Once size passes held_max: s[index, index + size) is the token, or -1.
-  bool long_path = false;
   std::int64_t index = 0;
 };
+
+// Past the held bytes the text holds the token, not the buffer.
+bool OnLongPath(const Token& token) { return token.size > token.held_max; }
 
 // The leftmost occurrence of s[p, p + k) followed by `piece`, given that p is
 // the leftmost occurrence of s[p, p + k); or -1. Walks the occurrences of
@@ -36,7 +38,7 @@ std::int64_t Extend(std::string_view s, std::size_t p, std::size_t k, std::strin
 
 // Takes the next piece of the token; returns false once the token cannot occur.
 bool Take(Token& token, std::string_view piece) {
-  if (!token.long_path) {
+  if (!OnLongPath(token)) {
     const std::size_t fits = std::min(piece.size(), token.held_max - token.size);
     std::copy_n(piece.data(), fits, token.held.data() + token.size);
     token.size += fits;
@@ -44,10 +46,10 @@ bool Take(Token& token, std::string_view piece) {
     if (piece.empty()) return true;
     // The buffer is full and the token goes on: from here on the text holds it.
     token.index = ContainsSubstring(token.s, {token.held.data(), token.size});
-    token.long_path = true;
   }
-  if (token.index == -1) return false;
-  token.index = Extend(token.s, static_cast<std::size_t>(token.index), token.size, piece);
+  if (token.index != -1) {
+    token.index = Extend(token.s, static_cast<std::size_t>(token.index), token.size, piece);
+  }
   token.size += piece.size();
   return token.index != -1;
 }
@@ -58,7 +60,7 @@ TokenMatch FindToken(const ByteReader& read, std::string_view s, std::size_t hel
   Token token{.s = s, .held_max = std::min(held, kHeldTokenMax), .held = {}};
   // One pointer, so the sink is stored in place: no allocation.
   ReadToken(read, [&token](std::string_view piece) { return Take(token, piece); });
-  if (!token.long_path) token.index = ContainsSubstring(s, {token.held.data(), token.size});
+  if (!OnLongPath(token)) token.index = ContainsSubstring(s, {token.held.data(), token.size});
   if (token.index == -1) return {-1, 0};
   return {token.index, token.size};
 }

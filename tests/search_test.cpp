@@ -12,17 +12,11 @@
 #include <vector>
 
 #include "builtin_files.h"
+#include "naive_search.h"
 #include "search_kernel_list.h"
 #include "search_two_way.h"
 
 namespace {
-
-std::int64_t NaiveSearch(std::string_view s, std::string_view date) {
-  for (std::size_t i = 0; i + date.size() <= s.size(); ++i) {
-    if (s.compare(i, date.size(), date) == 0) return static_cast<std::int64_t>(i);
-  }
-  return -1;
-}
 
 struct SearchCase {
   std::string_view s;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "serve_input.h"
+
 namespace {
 
 std::string Utf8(char32_t c) {
@@ -35,16 +37,6 @@ bool IsWhiteSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
-}
-
-// Serves `input` in pieces of at most `chunk` bytes, as a pipe or terminal may.
-ByteReader Serve(std::string_view input, std::size_t chunk) {
-  return [input, chunk](std::span<char> buffer) mutable {
-    const std::size_t n = std::min({input.size(), chunk, buffer.size()});
-    std::copy_n(input.data(), n, buffer.data());
-    input.remove_prefix(n);
-    return InputRead{n, false};
-  };
 }
 
 // The token's pieces put together.

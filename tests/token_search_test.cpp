@@ -11,26 +11,10 @@
 #include <vector>
 
 #include "builtin_files.h"
+#include "naive_search.h"
+#include "serve_input.h"
 
 namespace {
-
-std::int64_t NaiveSearch(std::string_view s, std::string_view date) {
-  for (std::size_t i = 0; i + date.size() <= s.size(); ++i) {
-    if (s.compare(i, date.size(), date) == 0) return static_cast<std::int64_t>(i);
-  }
-  return -1;
-}
-
-// Serves `input` in pieces of at most `chunk` bytes and counts what it served.
-ByteReader Serve(std::string_view input, std::size_t chunk, std::size_t* served = nullptr) {
-  return [input, chunk, served](std::span<char> buffer) mutable {
-    const std::size_t n = std::min({input.size(), chunk, buffer.size()});
-    std::copy_n(input.data(), n, buffer.data());
-    input.remove_prefix(n);
-    if (served != nullptr) *served += n;
-    return InputRead{n, false};
-  };
-}
 
 // Texts where a token's prefixes recur often and overlap: runs, short and long
 // periods, near-periods with a late break, Fibonacci words, and plain digits.

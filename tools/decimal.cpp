@@ -119,7 +119,6 @@ void Cut(const Piece& piece, std::int64_t cut, const mpz_class& power, int level
   mpz_fdiv_r_2exp(low.fraction.get_mpz_t(), low.fraction.get_mpz_t(),
                   static_cast<mp_bitcnt_t>(fraction_bits));
   low.bits = fraction_bits;
-  low.error = top.error;
   const std::int64_t drop = std::max<std::int64_t>(0, fraction_bits - low_bits);
   if (drop > 0) {
     low.fraction >>= static_cast<mp_bitcnt_t>(drop);
