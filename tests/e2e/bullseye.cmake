@@ -5,7 +5,7 @@
 # (bullseye, glibc 2.31) minbase root, older than the system that built it: a
 # program that needs anything of the build machine but its kernel fails there,
 # and so does one that reads its digits from a file. The root is made by
-# debootstrap from its default mirror (about 30 s and 215 MB) and kept at ROOT
+# debootstrap from its default mirror (under a minute, 215 MB) and kept at ROOT
 # for later runs. Where no root can be made (not root, no debootstrap, no
 # network), the test says SKIPPED and is skipped.
 
