@@ -3,7 +3,10 @@
 // ordinary input.
 //
 // - Needles of 1 to 32 bytes, with a vector kernel: the kernel's find_short.
-//   Four probe bytes filter 64 start positions at a time; a block with a
+//   A filter passes 64 start positions at a time: for needles of 7 bytes and
+//   more (dates), one aligned 4-byte text word per start, read once, against
+//   the needle's word at the start's offset in it; else, and on text that
+//   gives that filter many candidates, four probe bytes. A block with a
 //   candidate compares all m needle bytes in vector registers. At most m + 4
 //   vector compares per block, so linear with a constant bound by 32 even on
 //   text such as "000...0"; text of period 1 or 2 passes no probes at all.

@@ -31,6 +31,7 @@ struct Avx2 {
   using Reg = __m256i;
 
   static Reg Equal(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
+  static Reg Equal32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
   static bool Any(const Reg (&v)[2]) {
     const Reg any = _mm256_or_si256(v[0], v[1]);
     return _mm256_testz_si256(any, any) == 0;

@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The machine-specific halves of ContainsSubstring. A kernel filters text
-// positions by four "probe" bytes of the needle and, for short needles, also
+// positions by four "probe" bytes of the needle (find_short by 4-byte words
+// first, for needles of 7 bytes and more) and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
 // for everything else. The inline functions here are baseline code for every
 // caller: search_avx2.cpp includes this header before its AVX2 target region.

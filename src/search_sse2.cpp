@@ -16,6 +16,7 @@ struct Sse2 {
   using Reg = __m128i;
 
   static Reg Equal(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
+  static Reg Equal32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
   // One movemask for the four registers' OR: the test that most blocks stop at.
   static bool Any(const Reg (&v)[4]) {
     return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) != 0;

@@ -9,14 +9,17 @@
 // vector extension, as __m128i and __m256i do); kRegs = 64 / kWidth of them
 // make a block of 64 start positions, one bit each. V provides:
 //   Equal(a, b)   0xFF in the bytes where a and b agree, else 0
+//   Equal32(a, b) the same for 4-byte lanes: 0xFFFFFFFF where all four agree
 //   Any(block)    whether any byte of a block's registers is set
 //   Mask(block)   the 64-bit mask of a block's set bytes
 //
 // A block at i reads text[i, i + 64 + m - 1) and no more; the last, partial
-// block is read as the overlapping block that ends at the last start. Probing
-// a block costs 4 * kRegs loads and compares; only when a probe candidate
-// survives does it compare every needle byte (kRegs loads and compares per
-// needle byte, stopping as soon as no position is left).
+// block is read as the overlapping block that ends at the last start. Its
+// candidates come from one of two filters: the probes (4 * kRegs loads and
+// compares), or for needles of 7 bytes and more the word filter (kRegs loads,
+// 4 * kRegs compares). Only when a candidate survives does it compare every
+// needle byte (kRegs loads and compares per needle byte, stopping as soon as
+// no position is left).
 
 #pragma once
 
@@ -66,9 +69,10 @@ Probes<V> LoadProbes(const CandidateProbes& prepared) {
   return p;
 }
 
-// Bit j set when the probes agree at start t + j, ANDed as a tree.
+// Bit j set when the probes agree at start t + j, ANDed as a tree. Inlined
+// always, as is WordBlock: a call per block would cost a quarter of the scan.
 template <class V>
-std::uint64_t ProbeBlock(const char* t, const Probes<V>& p) {
+[[gnu::always_inline]] inline std::uint64_t ProbeBlock(const char* t, const Probes<V>& p) {
   Block<V> v;
   for (int r = 0; r < kRegs<V>; ++r) {
     const char* at = t + kWidth<V> * r;
@@ -76,6 +80,59 @@ std::uint64_t ProbeBlock(const char* t, const Probes<V>& p) {
     v[r] = (agree(0) & agree(1)) & (agree(2) & agree(3));
   }
   return V::Any(v) ? V::Mask(v) : 0;
+}
+
+// The word filter. Start j of a block (0 to 63) is a candidate when the 4
+// text bytes at block offset 3 + 4 * (j / 4), the one grid word that begins
+// within its first four bytes, equal the needle's 4 bytes at offset
+// d = 3 - j % 4 (so d is 0 to 3, and the word lies inside a needle of 7 or
+// more). A block then needs only kRegs loads, none of them overlapping, where
+// the probes load each byte four times: on the 100 MB of digits that is what
+// keeps the scan near memchr's speed (bench/start_to_answer.sh). On digits a
+// start passes with chance 1 in 10,000, as with four distinct probes.
+inline constexpr std::size_t kWordNeedleMin = 7;
+
+template <class V>
+struct Words {
+  typename V::Reg word[4];  // needle[d, d + 4) in every lane, for d = 0 to 3
+  typename V::Reg byte[4];  // 0xFF in byte k of every lane, for k = 0 to 3
+};
+
+template <class V>
+Words<V> LoadWords(std::string_view needle) {
+  Words<V> w;
+  for (int k = 0; k < 4; ++k) {
+    char words[kWidth<V>];
+    char bytes[kWidth<V>] = {};
+    for (int at = 0; at < kWidth<V>; at += 4) {
+      std::memcpy(words + at, needle.data() + k, 4);
+      bytes[at + k] = static_cast<char>(0xFF);
+    }
+    w.word[k] = Load<V>(words);
+    w.byte[k] = Load<V>(bytes);
+  }
+  return w;
+}
+
+// Bit j set when start t + j passes the word filter.
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t WordBlock(const char* t, const Words<V>& w) {
+  typename V::Reg equal[kRegs<V>][4];
+  Block<V> any;
+  for (int r = 0; r < kRegs<V>; ++r) {
+    const typename V::Reg text = Load<V>(t + 3 + kWidth<V> * r);
+    for (int d = 0; d < 4; ++d) equal[r][d] = V::Equal32(text, w.word[d]);
+    any[r] = (equal[r][0] | equal[r][1]) | (equal[r][2] | equal[r][3]);
+  }
+  if (!V::Any(any)) return 0;
+  // Byte k of a word stands for the start that the needle's word at 3 - k
+  // puts there.
+  Block<V> starts;
+  for (int r = 0; r < kRegs<V>; ++r) {
+    starts[r] = ((equal[r][3] & w.byte[0]) | (equal[r][2] & w.byte[1])) |
+                ((equal[r][1] & w.byte[2]) | (equal[r][0] & w.byte[3]));
+  }
+  return V::Mask(starts);
 }
 
 // Bytes equal to needle[0, 4) at t + 0, 1, 2, 3, as a tree: chained ANDs
@@ -113,31 +170,53 @@ std::size_t FirstAt(std::size_t base, std::uint64_t bits) {
   return base + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
-// SearchKernel::find_short.
-template <class V>
-std::int64_t FindShort(std::string_view text, std::string_view needle) {
+// FindShort over blocks from `first` (below 64) on, the starts before it
+// being one exact block's. Each block's candidates are `filter(t + i)`, the
+// mask of the block at i, until a block has many; from then on they are
+// `dense(t + i)`'s.
+template <class V, class Filter, class Dense>
+std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::size_t first,
+                           const Filter& filter, const Dense& dense) {
   const char* t = text.data();
   const std::size_t m = needle.size();
   const std::size_t starts = text.size() - m + 1;
-  const Probes<V> p = LoadProbes<V>(PrepareCandidateProbes(needle));
   typename V::Reg splat[kShortNeedleMax];
   for (std::size_t k = 0; k < m; ++k) splat[k] = Splat<V>(needle[k]);
 
-  std::size_t i = 0;
-  for (; i + 64 <= starts; i += 64) {
-    std::uint64_t hits = ProbeBlock<V>(t + i, p);
-    if (hits == 0) continue;
-    // A few candidates cost less one by one; many (runs, periodic text) cost
-    // less all at once.
+  // The leftmost occurrence among the candidates `hits` of the block at i, or
+  // -1. A few cost less one by one; many (runs, periodic text) cost less all
+  // at once, and say that the text is of that kind.
+  bool many = false;
+  const auto confirm = [&](std::size_t i, std::uint64_t hits) -> std::int64_t {
     if (std::popcount(hits) <= 4) {
       for (; hits != 0; hits &= hits - 1) {
         const std::size_t c = FirstAt(i, hits);
         if (SameBytes(t + c, needle.data(), m)) return static_cast<std::int64_t>(c);
       }
-      continue;
+      return -1;
     }
+    many = true;
     hits = ExactBlock<V>(t + i, splat, m);
-    if (hits != 0) return static_cast<std::int64_t>(FirstAt(i, hits));
+    return hits == 0 ? -1 : static_cast<std::int64_t>(FirstAt(i, hits));
+  };
+
+  std::size_t i = 0;
+  if (first > 0 && starts >= 64) {
+    const std::uint64_t head = ExactBlock<V>(t, splat, m) & ((std::uint64_t{1} << first) - 1);
+    if (head != 0) return static_cast<std::int64_t>(FirstAt(0, head));
+    i = first;
+  }
+  for (; i + 64 <= starts && !many; i += 64) {
+    const std::uint64_t hits = filter(t + i);
+    if (hits == 0) continue;
+    const std::int64_t at = confirm(i, hits);
+    if (at >= 0) return at;
+  }
+  for (; i + 64 <= starts; i += 64) {
+    const std::uint64_t hits = dense(t + i);
+    if (hits == 0) continue;
+    const std::int64_t at = confirm(i, hits);
+    if (at >= 0) return at;
   }
   if (i == starts) return -1;
   if (starts >= 64) {
@@ -150,6 +229,26 @@ std::int64_t FindShort(std::string_view text, std::string_view needle) {
     if (std::memcmp(t + i, needle.data(), m) == 0) return static_cast<std::int64_t>(i);
   }
   return -1;
+}
+
+// SearchKernel::find_short. Needles of 7 bytes and more start on the word
+// filter. Text that gives a block many word candidates, such as "0101...01"
+// where a grid word equals one of the needle's everywhere, goes on with the
+// probes, which let none of text of period 1 or 2 through. On digits a block
+// has five candidates or more with chance about 10^-13.
+template <class V>
+std::int64_t FindShort(std::string_view text, std::string_view needle) {
+  const Probes<V> p = LoadProbes<V>(PrepareCandidateProbes(needle));
+  const auto probes = [&p](const char* at) { return ProbeBlock<V>(at, p); };
+  if (needle.size() < kWordNeedleMin) return FindShortWith<V>(text, needle, 0, probes, probes);
+  // Blocks from the start that puts the grid's words on register boundaries:
+  // each load then reads whole aligned registers, none split across cache
+  // lines.
+  const auto misaligned = reinterpret_cast<std::uintptr_t>(text.data()) % kWidth<V>;
+  const std::size_t first = (2 * kWidth<V> - 3 - misaligned) % kWidth<V>;
+  const Words<V> w = LoadWords<V>(needle);
+  const auto words = [&w](const char* at) { return WordBlock<V>(at, w); };
+  return FindShortWith<V>(text, needle, first, words, probes);
 }
 
 // SearchKernel::next_candidate.
