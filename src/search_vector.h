@@ -206,6 +206,8 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
     if (head != 0) return static_cast<std::int64_t>(FirstAt(0, head));
     i = first;
   }
+  // Two loops, one per filter: a single loop that picks the filter block by
+  // block measured 2 to 5 % slower from start to answer.
   for (; i + 64 <= starts && !many; i += 64) {
     const std::uint64_t hits = filter(t + i);
     if (hits == 0) continue;
