@@ -1,9 +1,8 @@
 # Read by CTest (a TEST_INCLUDE_FILES entry that pi_add_e2e_tests writes), with
-# PREFIX, DRIVER, LAUNCHER, COMMAND and PROPERTIES set: registers PREFIX.<case>
-# for each case `DRIVER --list` names, running
-# `LAUNCHER DRIVER --case <case> -- COMMAND`. So the tests follow the driver's
-# own table, and a case added to it is a test at the next ctest run, with no
-# CMake change.
+# PREFIX, DRIVER, COMMAND and PROPERTIES set: registers PREFIX.<case> for each
+# case `DRIVER --list` names, running `DRIVER --case <case> -- COMMAND`. So the
+# tests follow the driver's own table, and a case added to it is a test at the
+# next ctest run, with no CMake change.
 
 if(NOT EXISTS "${DRIVER}")
   # Before the driver is built there is nothing to list; the test says so.
@@ -20,6 +19,6 @@ endif()
 string(STRIP "${cases}" cases)
 string(REPLACE "\n" ";" cases "${cases}")
 foreach(case IN LISTS cases)
-  add_test(${PREFIX}.${case} ${LAUNCHER} "${DRIVER}" --case ${case} -- ${COMMAND})
+  add_test(${PREFIX}.${case} "${DRIVER}" --case ${case} -- ${COMMAND})
   set_tests_properties(${PREFIX}.${case} PROPERTIES ${PROPERTIES})
 endforeach()
