@@ -24,11 +24,10 @@ pi_add_archive(release-${PI_PLATFORM} "${PI_RELEASE_DIR}")
 # ones; it packs its archive into PI_RELEASE_DIR with its own target "archive".
 # The trees build side by side, and beside this one's packing.
 include(ExternalProject)
-foreach(platform win64 linux-arm64)
-  string(REPLACE "linux-" "" tree "${platform}")
+foreach(tree win64 arm64)
   set(dir "${CMAKE_BINARY_DIR}/${tree}")
   ExternalProject_Add(
-    release-${platform}
+    release-${tree}
     SOURCE_DIR "${PROJECT_SOURCE_DIR}"
     BINARY_DIR "${dir}"
     CONFIGURE_COMMAND "${CMAKE_COMMAND}" -S "${PROJECT_SOURCE_DIR}" -B "${dir}" --preset
@@ -47,4 +46,4 @@ add_custom_target(
           "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
   COMMENT "Writing ${PI_RELEASE_DIR}/SHA256SUMS"
   VERBATIM)
-add_dependencies(release release-linux-x86_64 release-win64 release-linux-arm64)
+add_dependencies(release release-${PI_PLATFORM} release-win64 release-arm64)
