@@ -1,6 +1,6 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (the posix thread
 # model, which std::thread needs). The tests run what it builds under wine
-# (cmake/WineTests.cmake).
+# (tests/emulator.cmake).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
