@@ -290,7 +290,7 @@ TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
   // occurrence of a needle up to 32 bytes.
   for (const std::string& date : PeriodicNeedles()) {
     if (date.size() > kShortNeedleMax) continue;
-    const SearchProbes probes = ProbesFor(date);
+    const Probes probes = ProbesFor(date);
     for (const std::size_t at : probes.at) ASSERT_LT(at, date.size()) << date;
     ASSERT_EQ(probes.at[0], 0u) << date;  // the scalar kernel's memchr byte
     for (const std::string_view period : {"a", "b", "ab", "ba"}) {
