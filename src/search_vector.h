@@ -1,12 +1,12 @@
 // The vector kernels, find_short and next_candidate, written once over a
-// vector type V. search_sse2.cpp and search_avx2.cpp each include this file
-// after all their other headers (search_avx2.cpp inside its AVX2 target
-// region) and instantiate it with their own V. Everything here has internal
+// vector type V. search_sse2.cpp, search_avx2.cpp and search_neon.cpp each
+// include this file after all their other headers (search_avx2.cpp inside its
+// AVX2 target region) and instantiate it with their own V. Everything here has internal
 // linkage, so that no function the baseline code calls can end up as a copy
 // compiled for a wider instruction set that the linker then picks for it.
 //
 // V::Reg is a register of kWidth bytes (16 or 32) that takes & (the compilers'
-// vector extension, as __m128i and __m256i do); kRegs = 64 / kWidth of them
+// vector extension, as __m128i, __m256i and uint8x16_t do); kRegs = 64 / kWidth of them
 // make a block of 64 start positions, one bit each. V provides:
 //   Equal(a, b)   0xFF in the bytes where a and b agree, else 0
 //   Equal32(a, b) the same for 4-byte lanes: 0xFFFFFFFF where all four agree
@@ -155,7 +155,7 @@ typename V::Reg Equal4(const char* t, const typename V::Reg* needle) {
 template <class V>
 std::uint64_t ExactBlock(const char* t, const typename V::Reg* needle, std::size_t m) {
   Block<V> v;
-  for (int r = 0; r < kRegs<V>; ++r) v[r] = Splat<V>(-1);
+  for (int r = 0; r < kRegs<V>; ++r) v[r] = Splat<V>(static_cast<char>(0xFF));
   std::size_t k = 0;
   for (; k + 4 <= m; k += 4) {
     for (int r = 0; r < kRegs<V>; ++r) {
