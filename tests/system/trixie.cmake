@@ -80,25 +80,30 @@ function(readme_block heading out)
 endfunction()
 
 # Runs `script` with sh -e in the root as its root user, in the clone, with the
-# birthday on standard input; stdout and stderr go to the terminal and to `log`.
+# birthday on standard input; its output goes to ROOT.run/<name>.log, which
+# `log` is set to.
 function(run_in_root name script log)
   file(WRITE "${run}/${name}.sh" "exec 2>&1\nset -ex\ncd ${clone}\n${script}")
   file(WRITE "${run}/birthday" "20000619\n")
-  message(STATUS "in the Debian 13 root: the README's ${name} block")
+  message(STATUS "in the Debian 13 root: the README's ${name} block, logged to ${run}/${name}.log")
   execute_process(
     COMMAND
       "${UNSHARE}" --mount sh -c "mount -t proc proc \"$0/proc\" && exec \"$@\"" "${run}"
       "${CHROOT}" "${run}" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
       HOME=/root CI=true DEBIAN_FRONTEND=noninteractive sh /${name}.sh
-    COMMAND tee "${run}/${name}.log"
     INPUT_FILE "${run}/birthday"
-    RESULTS_VARIABLE results)
-  list(GET results 0 result)
-  if(NOT result STREQUAL "0")
-    message(FATAL_ERROR "the README's ${name} block failed in ${run} (${result}); "
-                        "its log is ${run}/${name}.log")
-  endif()
+    OUTPUT_FILE "${run}/${name}.log"
+    RESULT_VARIABLE result)
   file(READ "${run}/${name}.log" text)
+  if(NOT result STREQUAL "0")
+    string(LENGTH "${text}" size)
+    math(EXPR tail "${size} - 4000")
+    if(tail GREATER 0)
+      string(SUBSTRING "${text}" ${tail} -1 text)
+    endif()
+    message(FATAL_ERROR "the README's ${name} block failed in ${run} (${result}); "
+                        "the end of ${run}/${name}.log:\n${text}")
+  endif()
   set(${log} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -111,10 +116,12 @@ run_in_root(prerequisites "${prerequisites}" log)
 readme_block("Quick start" quick_start)
 run_in_root(quick-start "${quick_start}" log)
 
-string(FIND "${log}" "20000619 存在\n位置 57847645\n" at)
+set(answer "20000619 存在\n位置 57847645\n")
+string(FIND "${log}" "${answer}" at)
 if(at LESS 0)
   message(FATAL_ERROR "the program did not answer 20000619 as expected; see ${run}/quick-start.log")
 endif()
+message(STATUS "the program answered:\n${answer}")
 file(STRINGS "${run}${clone}/build/CMakeCache.txt" werror
      REGEX "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON$")
 if(NOT werror)
@@ -127,6 +134,8 @@ list(REMOVE_ITEM skipped e2e-digit-file-hidden e2e-bullseye)
 if(skipped)
   message(FATAL_ERROR "skipped in the Debian 13 root: ${skipped}")
 endif()
+string(REGEX MATCH "[0-9]+% tests passed[^\n]*" summary "${log}")
+message(STATUS "the tests: ${summary}")
 
 foreach(tool "g++ --version" "cmake --version")
   separate_arguments(tool)
