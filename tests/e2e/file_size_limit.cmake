@@ -34,11 +34,8 @@ execute_process(
 string(TIMESTAMP end "%s%f")
 math(EXPR seconds "(${end} - ${start}) / 1000000")
 
-if(NOT result STREQUAL "0")
-  message(FATAL_ERROR "exit status ${result} after ${seconds} s; stderr: ${errors}")
-endif()
-if(NOT errors STREQUAL "")
-  message(FATAL_ERROR "stderr: ${errors}")
+if(NOT result STREQUAL "0" OR NOT errors STREQUAL "")
+  message(FATAL_ERROR "exit status ${result} after ${seconds} s; stderr \"${errors}\"")
 endif()
 # The 15 s pause, give or take the clock's rounding: a run cut short by the
 # limit ends in milliseconds.
