@@ -251,8 +251,8 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
       posix_spawn_file_actions_addclose(&actions, 0);
       break;
     case Input::kDirectory:
-      posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(),
-                                       O_RDONLY | O_DIRECTORY, 0);
+      posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(), O_RDONLY | O_DIRECTORY,
+                                       0);
       break;
   }
   if (c.output == Output::kClosed) {
@@ -359,15 +359,15 @@ std::string Check(const Case& c, const Outcome& outcome, const std::string& dire
 // Runs one case; returns an empty string when it passes, else what went wrong.
 std::string Run(const Case& c, const std::vector<std::string>& command) {
   Child child;
-  const std::string not_started = Start(c, command, child);
-  if (!not_started.empty()) {
+  std::string failure = Start(c, command, child);
+  if (!failure.empty()) {
     CloseFd(child.in);
     CloseFd(child.out);
     CloseFd(child.err);
-    return not_started;
+    return failure;
   }
   const Outcome outcome = Collect(c, child);
-  const std::string failure = Check(c, outcome, child.directory);
+  failure = Check(c, outcome, child.directory);
   rmdir(child.directory.c_str());
   if (failure.empty()) {
     std::printf("ok      %-22s %.1f s, peak RSS %ld KiB\n", std::string(c.name).c_str(),
