@@ -16,10 +16,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "builtin_files.h"
 #include "search.h"
+#include "search_kernel.h"
 #include "search_kernel_list.h"
 
 namespace {
@@ -37,19 +39,21 @@ std::int64_t StdFind(std::string_view s, std::string_view date) {
   return index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index);
 }
 
-SearchKernel KernelNamed(std::string_view name) {
-  for (const SearchKernel& kernel : SupportedSearchKernels()) {
-    if (kernel.name == name) return kernel;
-  }
-  return BestSearchKernel();
+// The architecture's baseline vector kernel, which every CPU of it runs: sse2
+// on x86-64, neon on 64-bit ARM (SupportedSearchKernels() lists it second);
+// the portable one where there is no vector kernel.
+SearchKernel BaselineKernel() {
+  const std::vector<SearchKernel> kernels = SupportedSearchKernels();
+  return kernels.size() > 1 ? kernels[1] : kernels[0];
 }
 
-std::int64_t Sse2(std::string_view s, std::string_view date) {
-  return SearchWithKernel(KernelNamed("sse2"), s, date);
+std::int64_t Baseline(std::string_view s, std::string_view date) {
+  static const SearchKernel kernel = BaselineKernel();
+  return SearchWithKernel(kernel, s, date);
 }
 
 std::int64_t Scalar(std::string_view s, std::string_view date) {
-  return SearchWithKernel(KernelNamed("scalar"), s, date);
+  return SearchWithKernel(kSearchKernelScalar, s, date);
 }
 
 // The median time of a few floor runs over `text`, in seconds.
@@ -95,16 +99,16 @@ std::string Repeat(std::string_view unit, std::size_t size) {
 void RegisterAll() {
   const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
   const auto n = static_cast<std::int64_t>(digits.size());
+  const std::string baseline(BaselineKernel().name);
   const Floor digits_floor = std::make_shared<double>(FloorSeconds(digits));
   Register("digits/floor", digits, "x", MemchrFloor, -1, digits_floor);
   for (const auto& [what, search] :
-       {std::pair{"ContainsSubstring", Search{ContainsSubstring}},
-        std::pair{"string_view::find", Search{StdFind}}, std::pair{"sse2", Search{Sse2}},
-        std::pair{"scalar", Search{Scalar}}}) {
-    Register(std::string("digits/miss 19900101/") + what, digits, "19900101", search, -1,
+       {std::pair{std::string("ContainsSubstring"), Search{ContainsSubstring}},
+        std::pair{std::string("string_view::find"), Search{StdFind}},
+        std::pair{baseline, Search{Baseline}}, std::pair{std::string("scalar"), Search{Scalar}}}) {
+    Register("digits/miss 19900101/" + what, digits, "19900101", search, -1, digits_floor);
+    Register("digits/found 0187751592/" + what, digits, "0187751592", search, 99'999'990,
              digits_floor);
-    Register(std::string("digits/found 0187751592/") + what, digits, "0187751592", search,
-             99'999'990, digits_floor);
   }
   // Long needles from the end of the digits: found only there, and with the
   // last byte changed, found nowhere.
@@ -154,7 +158,7 @@ void RegisterAll() {
     date[changed] = date[changed] == '0' ? '1' : '0';
     const std::string name = "01s/(01)x16, changed at " + std::to_string(changed);
     Register(name, zero_one, date, ContainsSubstring, -1, zero_one_floor);
-    Register(name + "/sse2", zero_one, date, Sse2, -1, zero_one_floor);
+    Register(name + "/" + baseline, zero_one, date, Baseline, -1, zero_one_floor);
   }
   Register("01s/0x32", zero_one, Repeat("0", 32), ContainsSubstring, -1, zero_one_floor);
   Register("01s/(10)x16", zero_one, Repeat("10", 32), ContainsSubstring, 1, zero_one_floor);

@@ -6,16 +6,19 @@
 //   A filter passes 64 start positions at a time: for needles of 7 bytes and
 //   more (dates), one aligned 4-byte text word per start, read once, against
 //   the needle's word at the start's offset in it; else, and on text that
-//   gives that filter many candidates, four probe bytes. A block with a
-//   candidate compares all m needle bytes in vector registers. At most m + 4
-//   vector compares per block, so linear with a constant bound by 32 even on
-//   text such as "000...0"; text of period 1 or 2 passes no probes at all.
+//   gives that filter many candidates, four probe bytes. A block's few
+//   candidates (four at most) are confirmed one by one, at most four 8-byte
+//   compares each; more are confirmed at once, all m needle bytes compared in
+//   vector registers. At most m + 4 vector compares per register of a block,
+//   so linear with a constant bound by 32 even on text such as "000...0";
+//   text of period 1 or 2 passes no probes at all.
 // - Everything else: the kernel's candidate filter, each candidate confirmed
 //   by comparing the needle 8 bytes at a time. The bytes compared are counted,
-//   and once they pass twice the text passed over plus the needle's length,
-//   candidates have stopped paying (runs, periodic text) and Two-Way takes
-//   the rest of the text: O(m) to factorise the needle, at most 2n compares.
-//   So confirmation costs at most 2(n + m) compares in all, before Two-Way.
+//   and once they pass kCompareBudget times the text passed over plus the
+//   needle's length, candidates have stopped paying (runs, periodic text) and
+//   Two-Way takes the rest of the text: O(m) to factorise the needle, at most
+//   2n compares. So confirmation costs at most 2(n + m) compares in all,
+//   before Two-Way.
 
 #include "search.h"
 
@@ -28,6 +31,17 @@
 #include "search_two_way.h"
 
 namespace {
+
+// The bytes that confirming a long needle's candidates may cost, per text
+// byte passed over plus the needle's length, before Two-Way takes the rest:
+// it bounds confirmation at 2(n + m) compares, and Two-Way adds at most 2n.
+// On the digits the probes leave about one candidate per 10,000 starts and
+// most cost a byte or two, so the count stays far below the budget and
+// Two-Way never starts (the benchmark's "digits/long" rows). On runs and
+// periodic text each start is a candidate costing up to m bytes: for 1,000
+// zeros and a 1 over zeros the budget runs out at the third candidate, and
+// Two-Way's linear time takes the rest ("zeros/0x1000 1").
+constexpr std::size_t kCompareBudget = 2;
 
 // How many leading bytes a and b share, of the first `size`.
 std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
@@ -48,14 +62,14 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
   if (m > text.size()) return -1;
   if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
 
-  const CandidateProbes probes = PrepareCandidateProbes(needle);
+  const Probes probes = ProbesFor(needle);
   std::size_t compared = 0;
   for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
        c = kernel.next_candidate(text, needle, probes, c + 1)) {
     const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
     if (same == m) return static_cast<std::int64_t>(c);
     compared += same + 1;
-    if (compared > 2 * (c + m)) {
+    if (compared > kCompareBudget * (c + m)) {
       const std::int64_t rest = TwoWaySearch(text.substr(c + 1), needle);
       return rest < 0 ? -1 : static_cast<std::int64_t>(c + 1) + rest;
     }

@@ -12,12 +12,18 @@
 // for everything else. The inline functions here are baseline code for every
 // caller: search_avx2.cpp includes this header before its AVX2 target region.
 
-// Needles up to this length are searched by a kernel's find_short: it compares
-// every needle byte in vector registers, so its cost per text byte is bounded
-// by the needle length (at most 36 vector compares per block).
+// Needles up to this length are searched by a kernel's find_short, which
+// confirms its own candidates: a few in a block one by one with SameBytes (at
+// most four 8-byte compares each), more by comparing every needle byte for
+// the whole block in vector registers. So its cost per text byte is bounded
+// by the needle length: at most 36 vector compares per register of a block,
+// the probes' four included.
 inline constexpr std::size_t kShortNeedleMax = 32;
 
 inline constexpr int kProbeCount = 4;
+
+// The widest vector a kernel loads, in bytes (AVX2's).
+inline constexpr std::size_t kWidestVector = 32;
 
 // The probes, all within the needle's first w = min(m, 32) bytes, so that all
 // loads stay within one pass over the text whatever the needle length: the
@@ -32,48 +38,43 @@ inline constexpr int kProbeCount = 4;
 // is an occurrence when m <= 32. On digit text four distinct probes leave
 // about one candidate per 10,000 positions (a pair at an end of the needle
 // leaves three distinct probes: one per 1,000).
-struct SearchProbes {
+//
+// Made once per search, so that next_candidate sets nothing up: `at` holds
+// the probes' offsets in the needle, `bytes` the needle's byte at each,
+// repeated across the widest vector.
+struct Probes {
   std::size_t at[kProbeCount];
+  char bytes[kProbeCount][kWidestVector];
 };
 
-inline SearchProbes ProbesFor(std::string_view needle) {
+inline Probes ProbesFor(std::string_view needle) {
+  const auto with_bytes = [needle](Probes probes) {
+    for (int k = 0; k < kProbeCount; ++k) {
+      std::memset(probes.bytes[k], needle[probes.at[k]], sizeof probes.bytes[k]);
+    }
+    return probes;
+  };
   const std::size_t w = needle.size() < kShortNeedleMax ? needle.size() : kShortNeedleMax;
   if (w >= 3) {
     const std::size_t last = w - 3;  // the pairs x, x + 2 for x in [0, last]
     const std::size_t middle = last / 2;
     for (std::size_t d = 0; d <= last - middle; ++d) {
       const std::size_t right = middle + d;
-      if (needle[right] != needle[right + 2]) return {{0, right, right + 2, w - 1}};
+      if (needle[right] != needle[right + 2]) return with_bytes({{0, right, right + 2, w - 1}, {}});
       if (d > middle) continue;
       const std::size_t left = middle - d;
-      if (needle[left] != needle[left + 2]) return {{0, left, left + 2, w - 1}};
+      if (needle[left] != needle[left + 2]) return with_bytes({{0, left, left + 2, w - 1}, {}});
     }
   }
-  return {{0, w > 1 ? std::size_t{1} : std::size_t{0}, (w - 1) / 2, w - 1}};
+  return with_bytes({{0, w > 1 ? std::size_t{1} : std::size_t{0}, (w - 1) / 2, w - 1}, {}});
 }
 
-// Whether the text at `t` agrees with `needle` on the probes `q`.
-inline bool ProbesAgree(const char* t, std::string_view needle, const SearchProbes& q) {
-  for (const std::size_t at : q.at) {
+// Whether the text at `t` agrees with `needle` on the probes.
+inline bool ProbesAgree(const char* t, std::string_view needle, const Probes& probes) {
+  for (const std::size_t at : probes.at) {
     if (t[at] != needle[at]) return false;
   }
   return true;
-}
-
-// A needle's probes as next_candidate takes them, prepared once per search:
-// the offsets, and each probe byte repeated across the widest vector a kernel
-// loads (32 bytes), so that a call sets nothing up.
-struct CandidateProbes {
-  SearchProbes probes;
-  char broadcast[kProbeCount][32];
-};
-
-inline CandidateProbes PrepareCandidateProbes(std::string_view needle) {
-  CandidateProbes prepared{ProbesFor(needle), {}};
-  for (int k = 0; k < kProbeCount; ++k) {
-    std::memset(prepared.broadcast[k], needle[prepared.probes.at[k]], sizeof prepared.broadcast[k]);
-  }
-  return prepared;
 }
 
 // Whether a[0, m) equals b[0, m), for m <= 32, in at most four 8-byte
@@ -107,9 +108,9 @@ struct SearchKernel {
   // The least c >= from with c + needle.size() <= text.size() at which `text`
   // agrees with `needle` on the probes, or text.size() when there is none.
   // Requires 1 <= needle.size() <= text.size(),
-  // from <= text.size() - needle.size() + 1, and `probes` prepared from `needle`.
+  // from <= text.size() - needle.size() + 1, and `probes` = ProbesFor(needle).
   std::size_t (*next_candidate)(std::string_view text, std::string_view needle,
-                                const CandidateProbes& probes, std::size_t from);
+                                const Probes& probes, std::size_t from);
 };
 
 // The fastest kernel this CPU runs.
@@ -119,7 +120,9 @@ SearchKernel BestSearchKernel();
 std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
                               std::string_view needle);
 
-// The kernels. The SSE2 and AVX2 ones exist only in x86-64 builds.
+// The kernels. The SSE2 and AVX2 ones exist only in x86-64 builds, the NEON
+// one only in 64-bit ARM builds.
 extern const SearchKernel kSearchKernelScalar;
 extern const SearchKernel kSearchKernelSse2;
 extern const SearchKernel kSearchKernelAvx2;
+extern const SearchKernel kSearchKernelNeon;

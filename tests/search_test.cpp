@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "builtin_files.h"
 #include "naive_search.h"
+#include "search_kernel.h"
 #include "search_kernel_list.h"
 #include "search_two_way.h"
 
@@ -290,7 +292,7 @@ TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
   // occurrence of a needle up to 32 bytes.
   for (const std::string& date : PeriodicNeedles()) {
     if (date.size() > kShortNeedleMax) continue;
-    const SearchProbes probes = ProbesFor(date);
+    const Probes probes = ProbesFor(date);
     for (const std::size_t at : probes.at) ASSERT_LT(at, date.size()) << date;
     ASSERT_EQ(probes.at[0], 0u) << date;  // the scalar kernel's memchr byte
     for (const std::string_view period : {"a", "b", "ab", "ba"}) {
@@ -302,4 +304,23 @@ TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
       }
     }
   }
+}
+
+TEST(SearchKernels, ListThePortableKernelTheBaselineAndTheBest) {
+  // The tests, the fuzzer and the benchmark try the kernels this list names;
+  // a build that selected the wrong kernel sources would leave an
+  // architecture's vector kernel out and still pass every search test.
+  const std::vector<SearchKernel> kernels = SupportedSearchKernels();
+  std::vector<std::string_view> names;
+  names.reserve(kernels.size());
+  for (const SearchKernel& kernel : kernels) names.push_back(kernel.name);
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names[0], "scalar");
+#if defined(__x86_64__)
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[1], "sse2");
+#elif defined(__aarch64__)
+  EXPECT_EQ(names, (std::vector<std::string_view>{"scalar", "neon"}));
+#endif
+  EXPECT_NE(std::find(names.begin(), names.end(), BestSearchKernel().name), names.end());
 }

@@ -1,4 +1,4 @@
-# cmake -D ACTION=start|stop -D WINE=<wine> -D WINESERVER=<wineserver> -P WineServer.cmake
+# cmake -D ACTION=start|stop -D WINE=<wine> -D WINESERVER=<wineserver> -P wine_server.cmake
 #
 # Starts or stops the wine server of the prefix named by WINEPREFIX, for the
 # tests that run the cross-built program. The processes wine starts in the

@@ -1,0 +1,15 @@
+# cmake -D COMPUTED=<file> -D SHIPPED=<file> -D STAMP=<file> -P ProveDigits.cmake
+#
+# The proof of the shipped digits: COMPUTED, the generator's output, must pass
+# every check of VerifyDigits.cmake on its own and be byte for byte SHIPPED, the
+# file unpacked from data/pi.txt.tar.zst. Then touches STAMP.
+
+set(DIGITS "${COMPUTED}")
+include("${CMAKE_CURRENT_LIST_DIR}/VerifyDigits.cmake")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${COMPUTED}" "${SHIPPED}"
+                RESULT_VARIABLE different)
+if(different)
+  message(FATAL_ERROR "${COMPUTED} differs from ${SHIPPED}, the digits data/pi.txt.tar.zst holds")
+endif()
+message(STATUS "${COMPUTED}: the same bytes as data/pi.txt.tar.zst")
+file(TOUCH "${STAMP}")

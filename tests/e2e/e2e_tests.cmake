@@ -1,0 +1,90 @@
+# The end-to-end tests run the real executable, each with its real 15 s pause.
+# Each case of the driver's table is a test of its own, e2e.<case>; CTest runs
+# them side by side (the test presets' 32 jobs), so the suite costs about one
+# pause.
+
+# pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> COMMAND <command>...
+#                  [PROPERTIES <property> <value>...])
+# Registers <prefix>.<case> for every case `<pi-e2e> --list` names, when CTest
+# reads the tests (e2e_cases.cmake), each running
+# `<pi-e2e> --case <case> -- <command>...`. COST puts the 15 s cases first in
+# CTest's queue.
+function(pi_add_e2e_tests prefix)
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER" "COMMAND;PROPERTIES")
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
+  file(
+    GENERATE
+    OUTPUT "${script}"
+    CONTENT
+      "set(PREFIX [==[${prefix}]==])
+set(DRIVER [==[${e2e_DRIVER}]==])
+set(COMMAND [==[${e2e_COMMAND}]==])
+set(PROPERTIES [==[COST;15;${e2e_PROPERTIES}]==])
+include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
+# pi_add_hidden_digits_test(DRIVER <pi-e2e> COMMAND <command>...)
+# e2e-digit-file-hidden: the digits come from the executable alone, even with
+# the file it was built from out of sight.
+function(pi_add_hidden_digits_test)
+  cmake_parse_arguments(PARSE_ARGV 0 hidden "" "DRIVER" "COMMAND")
+  find_program(PI_UNSHARE unshare)
+  if(PI_UNSHARE)
+    add_test(NAME e2e-digit-file-hidden
+             COMMAND "${CMAKE_COMMAND}" -D "UNSHARE=${PI_UNSHARE}" -D "DIGITS=${PI_DIGITS_PATH}"
+                     -D "COMMAND=${hidden_DRIVER};--case;birthday;--case;last-digits;--;${hidden_COMMAND}"
+                     -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidden_digits.cmake")
+    set_tests_properties(e2e-digit-file-hidden PROPERTIES TIMEOUT 240 SKIP_REGULAR_EXPRESSION
+                                                                     "SKIPPED:")
+  endif()
+endfunction()
+
+# pi_add_emulated_e2e_tests(EMULATOR <command>... [PROPERTIES <property> <value>...])
+# The end-to-end tests of a cross build, each running the program under
+# EMULATOR and having PROPERTIES. The driver is a POSIX host program, so a cross
+# build borrows a native build's (PI_E2E_DRIVER).
+function(pi_add_emulated_e2e_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 emulated "" "" "EMULATOR;PROPERTIES")
+  set(PI_E2E_DRIVER
+      ""
+      CACHE FILEPATH "The pi-e2e of a native build, which runs the cross-built program")
+  if(NOT EXISTS "${PI_E2E_DRIVER}")
+    message(FATAL_ERROR "PI_E2E_DRIVER names \"${PI_E2E_DRIVER}\", which does not exist: "
+                        "build the native tests first (cmake --workflow --preset test), "
+                        "or configure with -D PI_BUILD_TESTS=OFF")
+  endif()
+  set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
+  pi_add_e2e_tests(
+    e2e
+    DRIVER "${PI_E2E_DRIVER}"
+    COMMAND ${program}
+    PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
+  if(WIN32)
+    # The console path (ReadConsoleW and WriteConsoleW), driven through a terminal.
+    find_program(PI_TMUX tmux REQUIRED)
+    add_test(NAME e2e-console
+             COMMAND "${CMAKE_COMMAND}" -D "TMUX=${PI_TMUX}"
+                     -D "WORK=${CMAKE_CURRENT_BINARY_DIR}/console" -D "COMMAND=${program}" -P
+                     "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/console_wine.cmake")
+    set_tests_properties(e2e-console PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
+
+    # wrestool (icoutils) lists and extracts the .exe's resources.
+    find_program(PI_WRESTOOL wrestool)
+    if(NOT PI_WRESTOOL)
+      message(FATAL_ERROR "Testing a cross build for Windows needs wrestool: install icoutils, "
+                          "or configure with -D PI_BUILD_TESTS=OFF")
+    endif()
+    add_test(NAME exe-imports
+             COMMAND "${CMAKE_COMMAND}" -D "OBJDUMP=${CMAKE_OBJDUMP}" -D "WRESTOOL=${PI_WRESTOOL}"
+                     -D "EXE=$<TARGET_FILE:pi-birthday>" -D "VERSION=${PROJECT_VERSION}" -P
+                     "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exe_imports.cmake")
+  else()
+    # The same program as the native one, on another processor. The native
+    # tree's other end-to-end tests do not carry over: one runs in a root of
+    # x86-64 Debian, the others under an address-space limit that would count
+    # the emulator's own reservations.
+    pi_add_hidden_digits_test(DRIVER "${PI_E2E_DRIVER}" COMMAND ${program})
+  endif()
+endfunction()
