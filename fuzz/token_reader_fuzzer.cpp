@@ -22,14 +22,9 @@
 #include "naive_search.h"
 #include "token_reader.h"
 #include "token_search.h"
+#include "white_space.h"
 
 namespace {
-
-bool IsWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 struct Unit {
   std::size_t length;  // bytes the unit spans, at least 1

@@ -10,6 +10,9 @@ void PrepareConsole() {
   // A reader that has gone away must not kill the run: the write fails with EPIPE
   // instead, is dropped, and the program still pauses and exits with status 0.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file that reaches the file-size limit (ulimit -f): the write that
+  // would pass it fails with EFBIG instead, as on a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 namespace {

@@ -29,6 +29,6 @@ int main() {
     WriteLine(WriteOutput, {"不存在"});
   }
 
-  std::this_thread::sleep_for(std::chrono::nanoseconds(15'000'000'000));
+  std::this_thread::sleep_for(std::chrono::seconds(15));
   return 0;
 }

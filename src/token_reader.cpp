@@ -1,6 +1,7 @@
 #include "token_reader.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -81,8 +82,7 @@ bool FillCharacter(Buffer& buffer, const ByteReader& read) {
 // those need no look-ahead.
 bool IsPlainByte(unsigned char c) { return c < 0x80 && !IsAsciiWhiteSpace(c); }
 
-}  // namespace
-
+// The length of the white-space character that `bytes` starts with, or 0.
 std::size_t WhiteSpaceLength(std::string_view bytes) {
   if (bytes.empty()) return 0;
   const auto c = static_cast<unsigned char>(bytes[0]);
@@ -93,6 +93,8 @@ std::size_t WhiteSpaceLength(std::string_view bytes) {
   }
   return 0;
 }
+
+}  // namespace
 
 void ReadToken(const ByteReader& read, const TokenSink& take) {
   Buffer buffer;

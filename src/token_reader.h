@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -15,14 +14,11 @@ using ByteReader = std::function<InputRead(std::span<char>)>;
 // Takes the next piece of the token; returns false once it needs no more of it.
 using TokenSink = std::function<bool(std::string_view)>;
 
-// Returns the length of the white-space character that `bytes` starts with, or 0.
-// White space is U+0009..U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A,
-// U+2028, U+2029, U+202F, U+205F and U+3000, in UTF-8.
-std::size_t WhiteSpaceLength(std::string_view bytes);
-
-// Reads the first token of the input: skips white space, then hands `take` every
-// byte up to the next white space or the end of input, in pieces of at most the
-// reader's 64 KiB buffer, in order, none empty. Bytes that are not white space
+// Reads the first token of the input: skips white space (U+0009..U+000D,
+// U+0020, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F
+// and U+3000, in UTF-8), then hands `take` every byte up to the next white space
+// or the end of input, in pieces of at most the reader's 64 KiB buffer, in
+// order, none empty. Bytes that are not white space
 // are passed on as read, invalid UTF-8 and NUL included. Nothing after the
 // token's end is examined beyond the read that delivered it, and nothing is read
 // once `take` returns false. Keeps nothing of the token: memory stays at the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "serve_input.h"
+#include "white_space.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ std::string Utf8(char32_t c) {
     s += static_cast<char>(0x80 | (c & 0x3F));
   }
   return s;
-}
-
-// The white-space ranges, as the program's users are promised them.
-bool IsWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
 }
 
 // The token's pieces put together.

@@ -25,7 +25,59 @@ function(read_screen out)
   set(${out} "${screen}" PARENT_SCOPE)
 endfunction()
 
-# Polls the screen every 0.2 s until it shows `text`; fails after `seconds`.
+# How the program in the pane stands: "running", or how it ended, or that the
+# console ended under it. The pane's shell writes the program's status to
+# `status_file` once it has ended (as sh reports it: 128 + N for signal N):
+# tmux's own pane_dead_status is no proof, since tmux marks the pane dead when
+# the terminal closes and sometimes never learns the status (1 in 20 runs of
+# `sh -c 'sleep 0.3'` here: dead, status and signal empty). A pane or a tmux
+# server that ends with no status written is the console failing, not the
+# program, and the state says how it ended, by tmux's pane_dead_status and
+# pane_dead_signal where it knows them.
+function(pane_state out)
+  foreach(look before after)
+    if(EXISTS "${status_file}")
+      file(STRINGS "${status_file}" status LIMIT_COUNT 1)
+      if(status MATCHES "^[0-9]+$" AND status GREATER 128)
+        math(EXPR signal "${status} - 128")
+        execute_process(COMMAND sh -c "kill -l \"$0\"" ${signal} OUTPUT_VARIABLE name
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        set(${out} "the program was killed by signal ${signal} (SIG${name})" PARENT_SCOPE)
+        return()
+      elseif(status MATCHES "^[0-9]+$")
+        set(${out} "the program exited with status ${status}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+    if(look STREQUAL "after")
+      break()
+    endif()
+    execute_process(
+      COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
+              "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"
+      OUTPUT_VARIABLE pane
+      ERROR_VARIABLE error
+      RESULT_VARIABLE result OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+    if(result STREQUAL "0" AND NOT pane MATCHES "^1:")
+      set(${out} "running" PARENT_SCOPE)
+      return()
+    endif()
+    # The shell writes the status just before it ends: look again.
+  endforeach()
+  if(NOT result STREQUAL "0")
+    set(how "${error}")
+  elseif(pane MATCHES "^1::([0-9]+)$")
+    set(how "its shell was killed by signal ${CMAKE_MATCH_1}")
+  elseif(pane MATCHES "^1:([0-9]+):")
+    set(how "its shell exited with status ${CMAKE_MATCH_1}")
+  else()
+    set(how "the pane is dead, how tmux does not know")
+  endif()
+  set(${out} "the console failed, not the program, which left no status: ${how}" PARENT_SCOPE)
+endfunction()
+
+# Polls the screen every 0.2 s until it shows `text`; fails after `seconds`, or
+# at once if the program or the console has ended before.
 function(wait_for text seconds)
   math(EXPR tries "${seconds} * 5")
   foreach(try RANGE ${tries})
@@ -33,6 +85,16 @@ function(wait_for text seconds)
     string(FIND "${screen}" "${text}" at)
     if(at GREATER_EQUAL 0)
       return()
+    endif()
+    pane_state(state)
+    if(NOT state STREQUAL "running")
+      # What it wrote just before it ended counts.
+      read_screen(screen)
+      string(FIND "${screen}" "${text}" at)
+      if(at GREATER_EQUAL 0)
+        return()
+      endif()
+      stop_and_fail("\"${text}\" did not appear: ${state}")
     endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
   endforeach()
@@ -69,11 +131,16 @@ execute_process(COMMAND "${TMUX}" -L "${server}" kill-server OUTPUT_QUIET ERROR_
 #
 # stty susp undef: else the terminal turns Ctrl+Z into a stop signal for wine
 # instead of passing it on to the console as U+001A.
+#
+# The shell stays to write the program's status to `status_file` (pane_state).
 function(start)
+  set(status_file "${WORK}/${session}.status")
+  set(status_file "${status_file}" PARENT_SCOPE)
+  file(REMOVE "${status_file}")
   execute_process(
     COMMAND "${TMUX}" -u -L "${server}" -f /dev/null new-session -d -s ${session} -x 80 -y 12 -c
             "${WORK}" env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c
-            "stty -icrnl susp undef && exec \"$@\"" sh ${COMMAND}
+            "stty -icrnl susp undef || exit; \"$@\"; echo $? > ${session}.status" sh ${COMMAND}
     RESULT_VARIABLE result)
   if(NOT result STREQUAL "0")
     message(FATAL_ERROR "tmux cannot start a session: ${result}")
@@ -89,16 +156,14 @@ endfunction()
 # Then the pause, and the end with status 0, as from a pipe.
 function(wait_for_end)
   foreach(try RANGE 300)
-    execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
-                            "#{pane_dead} #{pane_dead_status}"
-                    OUTPUT_VARIABLE state OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(state MATCHES "^1 ")
+    pane_state(state)
+    if(NOT state STREQUAL "running")
       break()
     endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
   endforeach()
-  if(NOT state STREQUAL "1 0")
-    stop_and_fail("the program did not end with status 0 within 60 s of answering (\"${state}\")")
+  if(NOT state STREQUAL "the program exited with status 0")
+    stop_and_fail("no end with status 0 within 60 s of answering: ${state}")
   endif()
 endfunction()
 

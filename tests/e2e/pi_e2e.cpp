@@ -189,36 +189,70 @@ std::string Printable(std::string_view bytes) {
   return out;
 }
 
-// Runs one case; returns an empty string when it passes, else what went wrong.
-std::string Run(const Case& c, const std::vector<std::string>& command) {
+// A started run: the program, its working directory, and this side's ends of
+// its pipes (-1 where the case gives it none).
+struct Child {
+  std::string directory;
+  pid_t pid = 0;
+  std::chrono::steady_clock::time_point start;
+  int in = -1;   // its standard input
+  int out = -1;  // its standard output
+  int err = -1;  // its standard error
+};
+
+// How a run ended.
+struct Outcome {
+  int status = 0;
+  rusage usage{};
+  double seconds = 0;
+  std::string out;
+  std::string err;
+};
+
+// Tells a feeder that holds the input open that the program has ended.
+struct ExitSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool exited = false;
+};
+
+// Starts the program on the case's descriptors in an empty directory of its
+// own; returns an empty string when it runs, else what went wrong.
+std::string Start(const Case& c, const std::vector<std::string>& command, Child& child) {
   char directory_template[] = "/tmp/pi-e2e.XXXXXX";
   const char* temp = mkdtemp(directory_template);
   if (temp == nullptr) return "mkdtemp failed";
-  const std::string directory = temp;
+  child.directory = temp;
 
   Pipe in = MakePipe();
   Pipe out = MakePipe();
   Pipe err = MakePipe();
+  child.in = in.write;
+  child.out = out.read;
+  child.err = err.read;
+
+  // The flag belongs to the pipe's read end, which the child shares.
+  if (c.input == Input::kNonBlock &&
+      fcntl(in.read, F_SETFL, fcntl(in.read, F_GETFL) | O_NONBLOCK) != 0) {
+    return "fcntl failed";
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
   switch (c.input) {
     case Input::kBytes:
     case Input::kHuge:
     case Input::kHeldOpen:
-      posix_spawn_file_actions_adddup2(&actions, in.read, 0);
-      break;
     case Input::kNonBlock:
-      // The flag belongs to the pipe's read end, which the child shares.
-      if (fcntl(in.read, F_SETFL, fcntl(in.read, F_GETFL) | O_NONBLOCK) != 0) return "fcntl failed";
       posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
     case Input::kClosed:
       posix_spawn_file_actions_addclose(&actions, 0);
       break;
     case Input::kDirectory:
-      posix_spawn_file_actions_addopen(&actions, 0, directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+      posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(), O_RDONLY | O_DIRECTORY,
+                                       0);
       break;
   }
   if (c.output == Output::kClosed) {
@@ -233,88 +267,111 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  child.start = std::chrono::steady_clock::now();
+  const int spawned = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(in.read);
   CloseFd(out.write);
   CloseFd(err.write);
   if (spawned != 0) return std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+  return "";
+}
 
-  std::string stdout_bytes;
+// Writes the case's input to the program's standard input, then ends it; an
+// input held open ends only once the program has, or after kHeldOpenLimit.
+void Feed(const Case& c, int& fd, ExitSignal& exit) {
+  if (c.input == Input::kBytes || c.input == Input::kHeldOpen) WriteAll(fd, c.bytes);
+  if (c.input == Input::kHuge) WriteHuge(fd);
+  if (c.input == Input::kNonBlock) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    WriteAll(fd, c.bytes);
+  }
+  if (c.input == Input::kHeldOpen) {
+    std::unique_lock lock(exit.mutex);
+    exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.exited; });
+  }
+  CloseFd(fd);
+}
+
+// Feeds the program, reads what it writes until it has ended, and waits for it.
+Outcome Collect(const Case& c, Child& child) {
+  Outcome outcome;
   if (c.output == Output::kClosedAfterPrompt) {
     // The prompt comes before the program reads anything, so the reader can
     // leave before the answer is written.
-    stdout_bytes = ReadAll(out.read, true);
-    CloseFd(out.read);
+    outcome.out = ReadAll(child.out, true);
+    CloseFd(child.out);
   }
-  std::mutex exit_mutex;
-  std::condition_variable exit_signal;
-  bool exited = false;
-  std::thread feeder([&] {
-    if (c.input == Input::kBytes || c.input == Input::kHeldOpen) WriteAll(in.write, c.bytes);
-    if (c.input == Input::kHuge) WriteHuge(in.write);
-    if (c.input == Input::kNonBlock) {
-      std::this_thread::sleep_for(std::chrono::seconds(1));
-      WriteAll(in.write, c.bytes);
-    }
-    if (c.input == Input::kHeldOpen) {
-      std::unique_lock lock(exit_mutex);
-      exit_signal.wait_for(lock, kHeldOpenLimit, [&] { return exited; });
-    }
-    CloseFd(in.write);
-  });
-  std::string stderr_bytes;
-  std::thread errors([&] { stderr_bytes = ReadAll(err.read); });
-  if (out.read >= 0) stdout_bytes += ReadAll(out.read);
+  ExitSignal exit;
+  std::thread feeder([&] { Feed(c, child.in, exit); });
+  std::thread errors([&] { outcome.err = ReadAll(child.err); });
+  if (child.out >= 0) outcome.out += ReadAll(child.out);
 
-  int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  outcome.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - child.start).count();
   {
-    const std::lock_guard lock(exit_mutex);
-    exited = true;
+    const std::lock_guard lock(exit.mutex);
+    exit.exited = true;
   }
-  exit_signal.notify_one();
+  exit.changed.notify_one();
   feeder.join();
   errors.join();
-  CloseFd(in.write);
-  CloseFd(out.read);
-  CloseFd(err.read);
+  CloseFd(child.out);
+  CloseFd(child.err);
+  return outcome;
+}
 
+// What went wrong in a run that ended as `outcome` in `directory`, or an empty
+// string.
+std::string Check(const Case& c, const Outcome& outcome, const std::string& directory) {
   std::string failure;
   const auto fail = [&](const std::string& what) {
     failure += (failure.empty() ? "" : "; ") + what;
   };
+  const int status = outcome.status;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fail("exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
          (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
   }
-  if (seconds < kPauseSeconds) fail("ended after " + std::to_string(seconds) + " s");
-  if (c.input == Input::kHeldOpen && seconds > kPauseSeconds + kLateSeconds) {
-    fail("ended after " + std::to_string(seconds) + " s: it waited for input past the token");
+  const std::string seconds = std::to_string(outcome.seconds);
+  if (outcome.seconds < kPauseSeconds) fail("ended after " + seconds + " s");
+  if (c.input == Input::kHeldOpen && outcome.seconds > kPauseSeconds + kLateSeconds) {
+    fail("ended after " + seconds + " s: it waited for input past the token");
   }
   const std::string expected = c.output == Output::kClosed ? ""
                                : c.output == Output::kClosedAfterPrompt
                                    ? std::string(kPrompt)
                                    : std::string(kPrompt) + std::string(c.answer);
-  if (stdout_bytes != expected) {
-    fail("stdout \"" + Printable(stdout_bytes) + "\", expected \"" + Printable(expected) + "\"");
+  if (outcome.out != expected) {
+    fail("stdout \"" + Printable(outcome.out) + "\", expected \"" + Printable(expected) + "\"");
   }
-  if (!stderr_bytes.empty()) fail("stderr \"" + Printable(stderr_bytes) + "\"");
-  if (c.max_rss_kib != 0 && usage.ru_maxrss > c.max_rss_kib) {
-    fail("peak RSS " + std::to_string(usage.ru_maxrss) + " KiB, limit " +
+  if (!outcome.err.empty()) fail("stderr \"" + Printable(outcome.err) + "\"");
+  if (c.max_rss_kib != 0 && outcome.usage.ru_maxrss > c.max_rss_kib) {
+    fail("peak RSS " + std::to_string(outcome.usage.ru_maxrss) + " KiB, limit " +
          std::to_string(c.max_rss_kib) + " KiB");
   }
   if (!IsEmptyDirectory(directory)) fail("files left in the working directory");
-  rmdir(directory.c_str());
+  return failure;
+}
+
+// Runs one case; returns an empty string when it passes, else what went wrong.
+std::string Run(const Case& c, const std::vector<std::string>& command) {
+  Child child;
+  std::string failure = Start(c, command, child);
+  if (!failure.empty()) {
+    CloseFd(child.in);
+    CloseFd(child.out);
+    CloseFd(child.err);
+    return failure;
+  }
+  const Outcome outcome = Collect(c, child);
+  failure = Check(c, outcome, child.directory);
+  rmdir(child.directory.c_str());
   if (failure.empty()) {
-    std::printf("ok      %-22s %.1f s, peak RSS %ld KiB\n", std::string(c.name).c_str(), seconds,
-                usage.ru_maxrss);
+    std::printf("ok      %-22s %.1f s, peak RSS %ld KiB\n", std::string(c.name).c_str(),
+                outcome.seconds, outcome.usage.ru_maxrss);
   }
   return failure;
 }
