@@ -33,6 +33,7 @@
 
 #include "cpu_count.h"
 #include "decimal.h"
+#include "multiply.h"
 #include "parallel.h"
 #include "pi_fixed.h"
 #include "progress.h"
@@ -268,6 +269,7 @@ int Generate(const Options& options, Progress& progress) {
 int main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status != 0) return status;
+  StartMultiplyPool(static_cast<int>(options.threads));
 
   Progress progress;
   progress.terminal = isatty(STDERR_FILENO) == 1;
