@@ -102,8 +102,7 @@ void Cut(const Piece& piece, int level, const DecimalTask& task, int threads, Pi
   const DecimalPlan& plan = *task.plan;
   const std::int64_t piece_guard_bits = task.piece_guard_bits;
   const std::int64_t cut = plan.leaf << level;
-  // 5^cut.
-  const mpz_class& power = plan.powers[static_cast<size_t>(level)];
+  const mpz_class& power = plan.powers[static_cast<size_t>(level)];  // 5^cut
   high.offset = piece.offset;
   high.width = cut;
   low.offset = piece.offset + cut;

@@ -1,10 +1,13 @@
-// Chudnovsky's series summed exactly by binary splitting. For a range of terms
-// [a, b), P is the product of the terms' p, Q of their q, and T / Q the sum of
-// the range's terms relative to term a; T / Q of [0, n) approaches
-// 426880 sqrt(10005) / pi as n grows (pi_fixed.cpp). A range is cut in two,
-// each half summed (on its share of the threads), and the halves merged:
-// T = T_l Q_r + P_l T_r, Q = Q_l Q_r, P = P_l P_r. Q and T come out the same
-// on any number of threads.
+// Chudnovsky's series summed exactly by binary splitting. For a range of
+// terms [a, b): P = p(a) ... p(b - 1), Q = q(a) ... q(b - 1) and
+//   T / Q = sum over k in [a, b) of
+//           p(a) ... p(k) / (q(a) ... q(k)) * (13591409 + 545140134 k),
+// with p and q those of Term in series.cpp. With p(0) = q(0) = 1, T / Q of
+// [0, n) is the sum of the series' first n terms, which approaches
+// 426880 sqrt(10005) / pi. A range is cut in two, each half summed (on its
+// share of the threads) and the halves merged: T = T_l Q_r + P_l T_r,
+// Q = Q_l Q_r, P = P_l P_r. Q and T come out the same on any number of
+// threads.
 
 #pragma once
 
