@@ -17,12 +17,18 @@
 
 namespace {
 
-// Pieces of 2,000, 8,000 and 32,000 digits at the bottom took the same time
-// (10,000,000 digits on one thread): below some thousands of digits
-// mpz_get_str does as well as further cuts. 100,000,000 digits make 16,384
-// pieces, enough to share evenly among any number of threads.
-constexpr std::int64_t kLeafDigits = 8192;
+// The most digits a piece at the bottom may have: the plan halves the pieces
+// until they are no wider. Pieces of 2,000, 8,000 and 32,000 digits at the
+// bottom took the same time (10,000,000 digits on one thread): below some
+// thousands of digits mpz_get_str does as well as further cuts. 100,000,000
+// digits make 16,384 pieces of 6,104 digits, enough to share evenly among any
+// number of threads.
+constexpr std::int64_t kMaxLeafDigits = 8192;
 
+// The most levels of cuts a plan may have, so that the shifts by a level stay
+// far from the 64 bits of an int64_t whatever the width: up to 8192 * 2^47 =
+// 2^60 digits the leaves stay within kMaxLeafDigits, wider plans get wider
+// leaves. The generator's 10^9 digits at most take 17 levels.
 constexpr int kMaxLevels = 48;
 
 // An error this large proves nothing; errors at or above it stay there
@@ -67,12 +73,12 @@ struct Piece {
 // guard; above, enough for the high piece and for the low one after its
 // product, which turns `cut` + Bits5(cut) bits into digits.
 std::int64_t NeedBits(const DecimalPlan& plan, std::int64_t width, int level,
-                      std::int64_t guard_bits) {
+                      std::int64_t piece_guard_bits) {
   while (level >= 0 && width <= plan.leaf << level) --level;
-  if (level < 0) return width + Bits5(width) + guard_bits;
+  if (level < 0) return width + Bits5(width) + piece_guard_bits;
   const std::int64_t cut = plan.leaf << level;
-  return std::max(NeedBits(plan, cut, level - 1, guard_bits),
-                  NeedBits(plan, width - cut, level - 1, guard_bits) + cut + Bits5(cut));
+  return std::max(NeedBits(plan, cut, level - 1, piece_guard_bits),
+                  NeedBits(plan, width - cut, level - 1, piece_guard_bits) + cut + Bits5(cut));
 }
 
 bool Meets(const Piece& piece, const std::vector<DigitRange>& wanted) {
@@ -88,15 +94,20 @@ std::int64_t Shortened(std::int64_t error, std::int64_t drop) {
   return drop > 0 ? ScaleError(error, drop) + 1 : error;
 }
 
-// Cuts piece after `cut` digits into high (the first `cut` digits) and low (the
-// rest), with power = 5^cut. Only reads piece.
-void Cut(const Piece& piece, std::int64_t cut, const mpz_class& power, int level,
-         const DecimalPlan& plan, std::int64_t guard_bits, Piece& high, Piece& low, int threads) {
+// Cuts piece at `level`, after cut = leaf * 2^level digits, into high (the
+// first `cut` digits) and low (the rest), with its product on `threads`
+// threads. Only reads piece.
+void Cut(const Piece& piece, int level, const DecimalTask& task, int threads, Piece& high,
+         Piece& low) {
+  const DecimalPlan& plan = *task.plan;
+  const std::int64_t piece_guard_bits = task.piece_guard_bits;
+  const std::int64_t cut = plan.leaf << level;
+  const mpz_class& power = plan.powers[static_cast<size_t>(level)];  // 5^cut
   high.offset = piece.offset;
   high.width = cut;
   low.offset = piece.offset + cut;
   low.width = piece.width - cut;
-  const std::int64_t low_bits = NeedBits(plan, low.width, level - 1, guard_bits);
+  const std::int64_t low_bits = NeedBits(plan, low.width, level - 1, piece_guard_bits);
 
   // low's g is the fraction part of g * 10^cut = G * 5^cut / 2^(p - cut). Of
   // G it takes the top r = low_bits + cut + Bits5(cut) bits (no more than p;
@@ -129,7 +140,7 @@ void Cut(const Piece& piece, std::int64_t cut, const mpz_class& power, int level
   }
 
   // high's g is piece's own, cut to the bits its digits need.
-  high.bits = std::min(piece.bits, NeedBits(plan, cut, level - 1, guard_bits));
+  high.bits = std::min(piece.bits, NeedBits(plan, cut, level - 1, piece_guard_bits));
   high.fraction = piece.fraction >> static_cast<mp_bitcnt_t>(piece.bits - high.bits);
   high.error = Shortened(piece.error, piece.bits - high.bits);
 }
@@ -170,26 +181,27 @@ bool WriteLeaf(const Piece& piece, const mpz_class& power, char* text) {
 DecimalPlan PlanDecimal(std::int64_t width) {
   DecimalPlan plan;
   plan.width = width;
-  while (plan.levels + 1 < kMaxLevels && ((width - 1) >> plan.levels) + 1 > kLeafDigits) {
+  while (plan.levels + 1 < kMaxLevels && ((width - 1) >> plan.levels) + 1 > kMaxLeafDigits) {
     ++plan.levels;
   }
   plan.leaf = ((width - 1) >> plan.levels) + 1;
   return plan;
 }
 
-void ComputeDecimalPowers(DecimalPlan& plan) {
-  plan.powers.assign(static_cast<size_t>(plan.levels), mpz_class());
-  for (size_t j = 0; j < plan.powers.size(); ++j) {
+std::vector<mpz_class> DecimalPowers(const DecimalPlan& plan) {
+  std::vector<mpz_class> powers(static_cast<size_t>(plan.levels));
+  for (size_t j = 0; j < powers.size(); ++j) {
     if (j == 0) {
-      mpz_ui_pow_ui(plan.powers[0].get_mpz_t(), 5, static_cast<unsigned long>(plan.leaf));
+      mpz_ui_pow_ui(powers[0].get_mpz_t(), 5, static_cast<unsigned long>(plan.leaf));
     } else {
-      Multiply(plan.powers[j], plan.powers[j - 1], plan.powers[j - 1], 1);
+      Multiply(powers[j], powers[j - 1], powers[j - 1], 1);
     }
   }
+  return powers;
 }
 
-std::int64_t FractionBits(const DecimalPlan& plan, std::int64_t guard_bits) {
-  return NeedBits(plan, plan.width, plan.levels - 1, guard_bits);
+std::int64_t FractionBits(const DecimalPlan& plan, std::int64_t piece_guard_bits) {
+  return NeedBits(plan, plan.width, plan.levels - 1, piece_guard_bits);
 }
 
 long long DecimalWork(const DecimalPlan& plan) {
@@ -197,11 +209,12 @@ long long DecimalWork(const DecimalPlan& plan) {
 }
 
 std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::int64_t error,
-                                  const DecimalPlan& plan, std::int64_t guard_bits,
-                                  const std::vector<DigitRange>& wanted, char* text, int threads,
-                                  Progress& progress) {
+                                  const DecimalTask& task) {
+  const DecimalPlan& plan = *task.plan;
+  const std::vector<DigitRange>& wanted = *task.wanted;
+  const int threads = task.threads;
   // With fewer bits some piece would have fewer than its digits need.
-  if (bits < FractionBits(plan, guard_bits)) return wanted;
+  if (bits < FractionBits(plan, task.piece_guard_bits)) return wanted;
   std::vector<Piece> pieces(1);
   pieces[0].fraction = std::move(fraction);
   pieces[0].bits = bits;
@@ -223,13 +236,12 @@ std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::in
       if (piece.width > cut) {
         // With fewer pieces than threads each product gets its share of them.
         const int share = std::max(1, static_cast<int>((threads + i) / std::max(1L, count)));
-        Cut(piece, cut, plan.powers[static_cast<size_t>(level)], level, plan, guard_bits, high, low,
-            share);
+        Cut(piece, level, task, share, high, low);
         piece.fraction = mpz_class();  // frees its limbs
       } else {
         high = std::move(piece);
       }
-      AddProgress(progress, high.width + low.width);
+      AddProgress(*task.progress, high.width + low.width);
     });
     pieces.clear();
     for (Piece& piece : next) {
@@ -246,8 +258,8 @@ std::vector<DigitRange> ToDecimal(mpz_class fraction, std::int64_t bits, std::in
     if (!shared) mpz_ui_pow_ui(own.get_mpz_t(), 5, static_cast<unsigned long>(piece.width));
     const mpz_class& power = shared ? plan.powers[0] : own;
     proven[static_cast<size_t>(i)] =
-        WriteLeaf(piece, power, text + piece.offset) ? char{1} : char{0};
-    AddProgress(progress, piece.width);
+        WriteLeaf(piece, power, task.text + piece.offset) ? char{1} : char{0};
+    AddProgress(*task.progress, piece.width);
   });
   std::vector<DigitRange> uncertain;
   for (size_t i = 0; i < pieces.size(); ++i) {

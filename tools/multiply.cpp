@@ -7,8 +7,8 @@
 // Both are exact, so the product never depends on the number of threads.
 //
 // FLINT 2's pool is global and its limit per calling thread is thread-local:
-// the pool is made once, as large as the machine, and each call asks it for
-// at most threads - 1 workers (fewer when other calls hold them).
+// the pool is made once, for the generator's thread count, and each call asks
+// it for at most threads - 1 workers (fewer when other calls hold them).
 
 #include "multiply.h"
 
@@ -18,7 +18,8 @@
 
 #include <algorithm>
 #include <mutex>
-#include <thread>
+
+#include "cpu_count.h"
 
 namespace {
 
@@ -32,14 +33,18 @@ constexpr mp_size_t kMinLimbs = 32768;
 // of it; GMP cuts such products into balanced pieces.
 constexpr mp_size_t kMaxImbalance = 4;
 
-void StartPool() {
+// Makes the pool for `threads` threads in all, or for AvailableCpus() when
+// threads is 0, unless it is made already.
+void StartPool(int threads) {
   static std::once_flag started;
-  std::call_once(started, [] {
-    flint_set_num_threads(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+  std::call_once(started, [threads] {
+    flint_set_num_threads(std::max(1, threads > 0 ? threads : AvailableCpus()));
   });
 }
 
 }  // namespace
+
+void StartMultiplyPool(int threads) { StartPool(std::max(1, threads)); }
 
 void Multiply(mpz_class& product, const mpz_class& a, const mpz_class& b, int threads) {
   const mpz_srcptr big =
@@ -51,7 +56,7 @@ void Multiply(mpz_class& product, const mpz_class& a, const mpz_class& b, int th
     mpz_mul(product.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t());
     return;
   }
-  StartPool();
+  StartPool(0);
   flint_reset_num_workers(threads - 1);
   // FLINT writes all n1 + n2 limbs and reads its operands throughout, so the
   // product goes to a fresh number, moved into place at the end.

@@ -22,15 +22,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "cpu_count.h"
 #include "decimal.h"
+#include "multiply.h"
 #include "parallel.h"
 #include "pi_fixed.h"
 #include "progress.h"
@@ -140,17 +143,18 @@ bool WriteAtomically(const std::string& output, const char* text, size_t length)
   return true;
 }
 
-// The guard digits in bits, 3.33 bits a digit rounded up.
-std::int64_t GuardBits(long guard_digits) {
+// The bits each piece of the conversion keeps beyond its digits (see
+// FractionBits) for `guard_digits` guard digits, 3.33 bits a digit rounded up.
+std::int64_t PieceGuardBits(long guard_digits) {
   return static_cast<std::int64_t>(
       std::ceil(static_cast<double>(guard_digits) * 3.3219280948873623));
 }
 
-// The bits of pi that give every piece of the conversion `guard_bits` bits
-// beyond its digits, or 0, after saying why, when they do not fit in a long
-// (GMP counts bits in one).
-long PiBits(const DecimalPlan& plan, std::int64_t guard_bits) {
-  const std::int64_t bits = FractionBits(plan, guard_bits) + kPiExtraBits;
+// The bits of pi that give every piece of the conversion `piece_guard_bits`
+// bits beyond its digits, or 0, after saying why, when they do not fit in a
+// long (GMP counts bits in one).
+long PiBits(const DecimalPlan& plan, std::int64_t piece_guard_bits) {
+  const std::int64_t bits = FractionBits(plan, piece_guard_bits) + kPiExtraBits;
   if (bits > std::numeric_limits<long>::max()) {
     std::fprintf(stderr, "pi-digits-gen: %" PRId64 " digits need more bits than GMP counts here\n",
                  plan.width);
@@ -159,13 +163,19 @@ long PiBits(const DecimalPlan& plan, std::int64_t guard_bits) {
   return static_cast<long>(bits);
 }
 
-// The plan: the conversion's cuts, and its powers of five computed on a side
-// thread while pi is (they do not depend on it). Returns the side thread, not
-// joinable when there is none; then the caller computes the powers.
-std::thread PlanDigits(long digits, int threads, DecimalPlan& plan) {
-  plan = PlanDecimal(digits);
-  if (threads < 2) return std::thread();
-  return TryStart([&plan] { ComputeDecimalPowers(plan); });
+// The powers of plan's cuts, computed on a side thread while pi is (they do not
+// depend on it). With one thread, or when no thread can be started, they are
+// computed by the future's get() instead, on the thread that asks for them.
+std::future<std::vector<mpz_class>> StartPowers(const DecimalPlan& plan, int threads) {
+  const auto powers = [plan] { return DecimalPowers(plan); };
+  if (threads >= 2) {
+    try {
+      return std::async(std::launch::async, powers);
+    } catch (const std::system_error&) {
+      // computed on demand below
+    }
+  }
+  return std::async(std::launch::deferred, powers);
 }
 
 // pi * 2^bits to within kPiFixedPointError, with its integer part checked:
@@ -187,41 +197,42 @@ bool ComputePi(mpz_class& pi, long bits, int threads, Progress& progress) {
 }
 
 // Converts the fraction of pi, known to `bits` bits, to the digits of the
-// pieces in `wanted` and returns the pieces it could not prove. The powers
-// come from the side thread, or are computed here when there is none.
-std::vector<DigitRange> ConvertDigits(mpz_class fraction, long bits, std::int64_t guard_bits,
-                                      DecimalPlan& plan, std::thread& side,
-                                      const std::vector<DigitRange>& wanted, std::string& text,
-                                      int threads, Progress& progress) {
-  BeginPhase(progress, "conversion to decimal", DecimalWork(plan));
-  if (side.joinable()) {
-    side.join();
-  } else if (plan.powers.empty() && plan.levels > 0) {
-    ComputeDecimalPowers(plan);
-  }
-  std::vector<DigitRange> uncertain = ToDecimal(std::move(fraction), bits, kPiFixedPointError, plan,
-                                                guard_bits, wanted, text.data(), threads, progress);
-  EndPhase(progress);
+// pieces task.wanted and returns the pieces it could not prove. The first
+// conversion takes the plan's powers from `powers`, waiting for the side
+// thread or computing them here.
+std::vector<DigitRange> ConvertDigits(mpz_class fraction, long bits, DecimalPlan& plan,
+                                      std::future<std::vector<mpz_class>>& powers,
+                                      const DecimalTask& task) {
+  BeginPhase(*task.progress, "conversion to decimal", DecimalWork(plan));
+  if (powers.valid()) plan.powers = powers.get();
+  std::vector<DigitRange> uncertain =
+      ToDecimal(std::move(fraction), bits, kPiFixedPointError, task);
+  EndPhase(*task.progress);
   return uncertain;
 }
 
 // Computes and converts pi until every digit is proven: each round doubles the
 // guard digits and converts again only the pieces still unproven.
-bool SettleDigits(const Options& options, DecimalPlan& plan, std::thread& side, std::string& text,
+bool SettleDigits(const Options& options, DecimalPlan& plan,
+                  std::future<std::vector<mpz_class>>& powers, std::string& text,
                   Progress& progress) {
-  const int threads = static_cast<int>(options.threads);
   std::vector<DigitRange> wanted = {{0, options.digits}};
+  DecimalTask task;
+  task.plan = &plan;
+  task.wanted = &wanted;
+  task.threads = static_cast<int>(options.threads);
+  task.progress = &progress;
   long guard_digits = options.guard_digits;
   for (;;) {
-    const std::int64_t guard_bits = GuardBits(guard_digits);
-    const long bits = PiBits(plan, guard_bits);
+    task.piece_guard_bits = PieceGuardBits(guard_digits);
+    const long bits = PiBits(plan, task.piece_guard_bits);
     if (bits == 0) return false;
     mpz_class fraction;
-    if (!ComputePi(fraction, bits, threads, progress)) return false;
+    if (!ComputePi(fraction, bits, task.threads, progress)) return false;
     // The text takes its 1 byte a digit only now, after the series' peak.
     if (text.empty()) text.assign(static_cast<size_t>(options.digits), '\0');
-    wanted = ConvertDigits(std::move(fraction), bits, guard_bits, plan, side, wanted, text, threads,
-                           progress);
+    task.text = text.data();
+    wanted = ConvertDigits(std::move(fraction), bits, plan, powers, task);
     if (wanted.empty()) return true;
     const DigitRange& first = wanted.front();
     std::string more;
@@ -244,11 +255,11 @@ bool WriteDigits(const std::string& output, const std::string& text, Progress& p
 }
 
 int Generate(const Options& options, Progress& progress) {
-  DecimalPlan plan;
-  std::thread side = PlanDigits(options.digits, static_cast<int>(options.threads), plan);
+  DecimalPlan plan = PlanDecimal(options.digits);
+  // Left unasked when pi fails, its destructor waits for the side thread.
+  std::future<std::vector<mpz_class>> powers = StartPowers(plan, static_cast<int>(options.threads));
   std::string text;
-  const bool settled = SettleDigits(options, plan, side, text, progress);
-  if (side.joinable()) side.join();
+  const bool settled = SettleDigits(options, plan, powers, text, progress);
   if (!settled || !WriteDigits(options.output, text, progress)) return 1;
   return 0;
 }
@@ -258,6 +269,7 @@ int Generate(const Options& options, Progress& progress) {
 int main(int argc, char** argv) {
   Options options;
   if (const int status = ParseOptions(argc, argv, options); status != 0) return status;
+  StartMultiplyPool(static_cast<int>(options.threads));
 
   Progress progress;
   progress.terminal = isatty(STDERR_FILENO) == 1;

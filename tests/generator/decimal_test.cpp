@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr std::int64_t kGuardBits = 67;
+// The bits each piece keeps beyond its digits: the generator's default of 20
+// guard digits, in bits.
+constexpr std::int64_t kPieceGuardBits = 67;
 constexpr std::int64_t kError = 16;
 // floor(0.decimals * 2^bits) is within 1 unit of 0.decimals, so approximations
 // up to kDelta away from it are within kError of the true fraction.
@@ -47,8 +49,8 @@ struct Conversion {
 Conversion Convert(const std::string& decimals, std::int64_t width, std::int64_t delta, int threads,
                    std::vector<DigitRange> wanted = {}) {
   DecimalPlan plan = PlanDecimal(width);
-  ComputeDecimalPowers(plan);
-  const std::int64_t bits = FractionBits(plan, kGuardBits) + 5;
+  plan.powers = DecimalPowers(plan);
+  const std::int64_t bits = FractionBits(plan, kPieceGuardBits) + 5;
   mpz_class approximation = FractionOf(decimals, bits) + delta;
   mpz_fdiv_r_2exp(approximation.get_mpz_t(), approximation.get_mpz_t(),
                   static_cast<mp_bitcnt_t>(bits));
@@ -56,8 +58,14 @@ Conversion Convert(const std::string& decimals, std::int64_t width, std::int64_t
   Conversion conversion;
   conversion.text.assign(static_cast<size_t>(width), 'x');
   Progress progress;
-  conversion.uncertain = ToDecimal(approximation, bits, kError, plan, kGuardBits, wanted,
-                                   conversion.text.data(), threads, progress);
+  DecimalTask task;
+  task.plan = &plan;
+  task.piece_guard_bits = kPieceGuardBits;
+  task.wanted = &wanted;
+  task.text = conversion.text.data();
+  task.threads = threads;
+  task.progress = &progress;
+  conversion.uncertain = ToDecimal(approximation, bits, kError, task);
   return conversion;
 }
 
