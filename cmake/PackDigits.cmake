@@ -9,12 +9,8 @@
 # the single-threaded mode gives other bytes and takes 4 min). The tar goes
 # through a pipe: zstd picks other parameters for a file whose size it knows.
 
-foreach(tool TAR ZSTD)
-  if(NOT ${tool})
-    string(TOLOWER "${tool}" name)
-    message(FATAL_ERROR "Packing the digits needs ${name}: apt-get install -y ${name}")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/RequireTools.cmake")
+require_tools("Packing the digits" TAR ZSTD)
 
 set(stage "${OUTPUT}.stage")
 file(REMOVE_RECURSE "${stage}")

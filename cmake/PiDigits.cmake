@@ -66,9 +66,11 @@ if(NOT TARGET pi-digits-gen)
 endif()
 
 # The digits workflow's proof: the computed digits pass every check on their own
-# and are byte for byte the archive's.
-set(pi_packed_after pi-digits)
-if(pi_from_archive)
+# and are byte for byte the archive's. A tree that embeds PI_DIGITS_FILE
+# neither proves nor verifies the generator's digits, so it packs none.
+if(PI_DIGITS_COMPUTE)
+  set(pi_packed_after pi-digits)
+elseif(pi_from_archive)
   set(pi_proof "${CMAKE_BINARY_DIR}/pi-computed.proven")
   add_custom_command(
     OUTPUT "${pi_proof}"
@@ -80,6 +82,8 @@ if(pi_from_archive)
     VERBATIM)
   add_custom_target(digits-proof DEPENDS "${pi_proof}")
   set(pi_packed_after digits-proof)
+else()
+  return()
 endif()
 
 # The archive packed again from proven digits (or, where it is missing, from

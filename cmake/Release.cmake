@@ -9,13 +9,8 @@ if(NOT PI_PLATFORM STREQUAL "linux-x86_64")
   message(FATAL_ERROR "PI_RELEASE_DIR is for a native build on x86-64 Linux, which makes the "
                       "cross builds itself")
 endif()
-foreach(tool PI_ZIP PI_TAR PI_GZIP)
-  if(NOT ${tool})
-    string(REPLACE "PI_" "" name "${tool}")
-    string(TOLOWER "${name}" name)
-    message(FATAL_ERROR "A release needs ${name}: apt-get install -y ${name}")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/RequireTools.cmake")
+require_tools("A release" PI_ZIP PI_TAR PI_GZIP)
 
 pi_add_archive(release-${PI_PLATFORM} "${PI_RELEASE_DIR}")
 

@@ -74,7 +74,7 @@ Split SplitRange(long a, long b, int threads) {
 // The units of progress the sum of [a, b) on `threads` threads reports: a
 // merge's MergeWork for every cut SplitRange makes.
 long long Work(long a, long b, int threads) {
-  if (b - a < std::max(2L, kCountedTerms)) return 0;
+  if (b - a < kCountedTerms) return 0;  // no merge inside reports any
   const Split split = SplitRange(a, b, threads);
   return Work(a, split.m, split.left_threads) + Work(split.m, b, split.right_threads) +
          MergeWork(b - a);
@@ -292,21 +292,31 @@ void MergeRoot(Series& left, Series& right, long keep, int threads) {
 }
 
 void SplitParallel(long a, long b, Series& out, bool need_p, int threads, const Sieve& sieve,
+                   Progress& progress);
+
+// Sums the two halves that SplitRange cuts [a, b) into on `threads` threads,
+// side by side, into left and right; their merge is the caller's.
+void SumHalves(long a, long b, Series& left, Series& right, bool need_p, int threads,
+               const Sieve& sieve, Progress& progress) {
+  const Split split = SplitRange(a, b, threads);
+  RunBoth(
+      split.left_threads, split.right_threads,
+      [&](int left_threads) {
+        SplitParallel(a, split.m, left, true, left_threads, sieve, progress);
+      },
+      [&](int right_threads) {
+        SplitParallel(split.m, b, right, need_p, right_threads, sieve, progress);
+      });
+}
+
+void SplitParallel(long a, long b, Series& out, bool need_p, int threads, const Sieve& sieve,
                    Progress& progress) {
   if (threads < 2 || WithinBlock(a, b)) {
     SplitSequential(a, b, out, need_p, sieve, progress);
     return;
   }
-  const Split split = SplitRange(a, b, threads);
   Series right;
-  RunBoth(
-      split.left_threads, split.right_threads,
-      [&](int left_threads) {
-        SplitParallel(a, split.m, out, true, left_threads, sieve, progress);
-      },
-      [&](int right_threads) {
-        SplitParallel(split.m, b, right, need_p, right_threads, sieve, progress);
-      });
+  SumHalves(a, b, out, right, need_p, threads, sieve, progress);
   MergeParallel(out, right, need_p, threads);
   if (const long long work = MergeWork(b - a); work != 0) AddProgress(progress, work);
 }
@@ -318,16 +328,8 @@ long long SeriesWork(long terms, int threads) { return Work(0, terms, threads); 
 void SumSeries(Series& sum, long terms, long keep, int threads, Progress& progress) {
   // Every factor of the terms' p and q is below 6 terms.
   const Sieve sieve = MakeSieve(6 * static_cast<unsigned long>(terms));
-  const Split split = SplitRange(0, terms, threads);
   Series right;
-  RunBoth(
-      split.left_threads, split.right_threads,
-      [&](int left_threads) {
-        SplitParallel(0, split.m, sum, true, left_threads, sieve, progress);
-      },
-      [&](int right_threads) {
-        SplitParallel(split.m, terms, right, false, right_threads, sieve, progress);
-      });
+  SumHalves(0, terms, sum, right, false, threads, sieve, progress);
   MergeRoot(sum, right, keep, threads);
   if (const long long work = MergeWork(terms); work != 0) AddProgress(progress, work);
 }
