@@ -22,6 +22,7 @@
 # Where no root can be made or entered, the script says SKIPPED and why, and
 # succeeds.
 
+cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
 find_program(DEBOOTSTRAP debootstrap PATHS /usr/sbin /sbin)
 find_program(CHROOT chroot PATHS /usr/sbin /sbin)
