@@ -5,7 +5,7 @@
 # on two threads pinned to two cores, and on all the CPUs the script may run
 # on, RUNS times each (default 3), and prints each run's wall time, peak resident memory and
 # phase times and, per generator and configuration, their medians. GENERATOR
-# defaults to build/tools/pi-digits-gen; with several (today's build and an
+# defaults to build/test/tools/pi-digits-gen; with several (today's build and an
 # older one, say), each run times them one after the other, so that a change
 # in the machine's load falls on all of them alike. Every output is checked
 # against the known SHA-256 of the digits, so a fast wrong run cannot pass for
@@ -21,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -eq 0 ]; then
-  set -- build/tools/pi-digits-gen
+  set -- build/test/tools/pi-digits-gen
 fi
 generators=("$@")
 runs=${RUNS:-3}

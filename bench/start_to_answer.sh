@@ -12,7 +12,7 @@
 # has run many times can be collapsed into huge pages, which flatters it (fewer
 # page faults than a file just unpacked). The copies are made next to the
 # build tree, on its file system. Builds the floor and the timer in the bench
-# tree (cmake --preset bench) from the digits the default build verified.
+# tree (cmake --preset bench), which unpacks and verifies its own digits.
 #
 # On a shared machine the load average is printed before each round: the
 # medians are only as good as the load was low.

@@ -1,7 +1,8 @@
 # Debian minbase roots for the tests that run something on another Debian
 # release, made by debootstrap from its default mirror. Included by those test
 # scripts (cmake -P), which stop with "SKIPPED: <reason>" where no root can be
-# made: not root, no debootstrap, no way to the archive.
+# made: not root, no debootstrap, no way to the archive. Each function takes
+# every tool it runs as an argument.
 
 # debian_root_remove(<dir>)
 # Removes a root, or what an interrupted debootstrap left of one. debootstrap
@@ -40,19 +41,22 @@ function(debian_root_remove dir)
   endif()
 endfunction()
 
-# debian_root_make(<root> <suite> <major version> <skip variable>)
-# Makes a minbase root of <suite> at <root> unless one is there, with the
-# debootstrap and chroot that DEBOOTSTRAP and CHROOT name, and checks that it
-# holds Debian <major version>. Sets <skip variable> to the reason where no root
-# can be made, else to "".
+# debian_root_make(<root> <suite> <major version> <skip variable>
+#                  DEBOOTSTRAP <debootstrap> CHROOT <chroot>)
+# Makes a minbase root of <suite> at <root> with <debootstrap> unless one is
+# there, and checks with <chroot> that it can be entered and with its
+# debian_version that it holds Debian <major version>. Sets <skip variable> to
+# the reason where no root can be made, else to "". An empty or not-found
+# <debootstrap> or <chroot> is such a reason.
 function(debian_root_make root suite version skip)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "DEBOOTSTRAP;CHROOT" "")
   set(${skip} "" PARENT_SCOPE)
-  if(NOT DEBOOTSTRAP OR NOT CHROOT)
+  if(NOT arg_DEBOOTSTRAP OR NOT arg_CHROOT)
     set(${skip} "needs debootstrap and chroot (Debian packages debootstrap and coreutils)"
         PARENT_SCOPE)
     return()
   endif()
-  execute_process(COMMAND "${CHROOT}" / true RESULT_VARIABLE allowed OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND "${arg_CHROOT}" / true RESULT_VARIABLE allowed OUTPUT_QUIET ERROR_QUIET)
   if(NOT allowed STREQUAL "0")
     set(${skip} "chroot is not permitted here: it needs root" PARENT_SCOPE)
     return()
@@ -60,13 +64,17 @@ function(debian_root_make root suite version skip)
 
   # debootstrap works in a folder of its own that becomes the root only once
   # complete, so an interrupted run leaves nothing that passes for a root, and
-  # the next run starts that folder afresh.
+  # the next run starts that folder afresh. Runs side by side that need the
+  # same root wait for one another here, so the root is made once.
+  get_filename_component(parent "${root}" DIRECTORY)
+  file(MAKE_DIRECTORY "${parent}")
+  file(LOCK "${root}.lock" GUARD FUNCTION TIMEOUT 1800)
   if(NOT EXISTS "${root}")
     set(partial "${root}.partial")
     debian_root_remove("${partial}")
     message(STATUS "making a Debian ${version} root in ${root} with debootstrap")
     execute_process(
-      COMMAND "${DEBOOTSTRAP}" --variant=minbase ${suite} "${partial}"
+      COMMAND "${arg_DEBOOTSTRAP}" --variant=minbase ${suite} "${partial}"
       OUTPUT_VARIABLE log
       ERROR_VARIABLE log
       RESULT_VARIABLE result)

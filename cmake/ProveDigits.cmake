@@ -1,11 +1,11 @@
 # cmake -D COMPUTED=<file> -D SHIPPED=<file> -D STAMP=<file> -P ProveDigits.cmake
 #
 # The proof of the shipped digits: COMPUTED, the generator's output, must pass
-# every check of VerifyDigits.cmake on its own and be byte for byte SHIPPED, the
+# every check of pi_verify_digits on its own and be byte for byte SHIPPED, the
 # file unpacked from data/pi.txt.tar.zst. Then touches STAMP.
 
-set(DIGITS "${COMPUTED}")
-include("${CMAKE_CURRENT_LIST_DIR}/VerifyDigits.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/PiDigitsVerify.cmake")
+pi_verify_digits("${COMPUTED}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${COMPUTED}" "${SHIPPED}"
                 RESULT_VARIABLE different)
 if(different)

@@ -11,6 +11,8 @@
 #   short-digits:  a well-formed archive whose pi.txt holds 10 digits
 #   changed-digit: a well-formed archive whose pi.txt has one digit changed
 
+include("${CMAKE_DIR}/PiDigitsExpected.cmake")
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/pack")
 set(damaged "${WORK}/damaged.tar.zst")
@@ -45,7 +47,7 @@ elseif(CASE STREQUAL "other-member")
 elseif(CASE STREQUAL "short-digits")
   file(WRITE "${WORK}/pack/pi.txt" "1415926535")
   pack(pi.txt)
-  set(expected "size check failed expected: 100000000 bytes actual: 10 bytes")
+  set(expected "size check failed expected: ${PI_DIGIT_COUNT} bytes actual: 10 bytes")
 elseif(CASE STREQUAL "changed-digit")
   # Offset 50,000,000 holds a 5 (pi's 50,000,001st digit); a 0 in its place
   # keeps the head, the tail and the size, so only the digit counts tell.
@@ -53,7 +55,9 @@ elseif(CASE STREQUAL "changed-digit")
   run(sh -c "printf 0 | dd of=\"$0\" bs=1 seek=50000000 conv=notrunc status=none"
       "${WORK}/pack/pi.txt")
   pack(pi.txt)
-  set(expected "count of digit 0 check failed expected: 9999922 actual: 9999923")
+  list(GET PI_DIGIT_COUNTS 0 zeros)
+  math(EXPR one_more "${zeros} + 1")
+  set(expected "count of digit 0 check failed expected: ${zeros} actual: ${one_more}")
 else()
   message(FATAL_ERROR "unknown CASE \"${CASE}\"")
 endif()

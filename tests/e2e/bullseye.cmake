@@ -10,7 +10,7 @@
 # debootstrap, no network), the test says SKIPPED and is skipped.
 
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
-debian_root_make("${ROOT}" bullseye 11 skip)
+debian_root_make("${ROOT}" bullseye 11 skip DEBOOTSTRAP "${DEBOOTSTRAP}" CHROOT "${CHROOT}")
 if(skip)
   message("SKIPPED: ${skip}")
   return()

@@ -25,15 +25,15 @@ include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# pi_add_hidden_digits_test(DRIVER <pi-e2e> COMMAND <command>...)
+# pi_add_hidden_digits_test(DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...)
 # e2e-digit-file-hidden: the digits come from the executable alone, even with
-# the file it was built from out of sight.
+# DIGITS, the file it was built from, out of sight.
 function(pi_add_hidden_digits_test)
-  cmake_parse_arguments(PARSE_ARGV 0 hidden "" "DRIVER" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 0 hidden "" "DRIVER;DIGITS" "COMMAND")
   find_program(PI_UNSHARE unshare)
   if(PI_UNSHARE)
     add_test(NAME e2e-digit-file-hidden
-             COMMAND "${CMAKE_COMMAND}" -D "UNSHARE=${PI_UNSHARE}" -D "DIGITS=${PI_DIGITS_PATH}"
+             COMMAND "${CMAKE_COMMAND}" -D "UNSHARE=${PI_UNSHARE}" -D "DIGITS=${hidden_DIGITS}"
                      -D "COMMAND=${hidden_DRIVER};--case;birthday;--case;last-digits;--;${hidden_COMMAND}"
                      -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidden_digits.cmake")
     set_tests_properties(e2e-digit-file-hidden PROPERTIES TIMEOUT 240 SKIP_REGULAR_EXPRESSION
@@ -41,24 +41,17 @@ function(pi_add_hidden_digits_test)
   endif()
 endfunction()
 
-# pi_add_emulated_e2e_tests(EMULATOR <command>... [PROPERTIES <property> <value>...])
+# pi_add_emulated_e2e_tests(DRIVER <pi-e2e> DIGITS <digit file> EMULATOR <command>...
+#                           [PROPERTIES <property> <value>...])
 # The end-to-end tests of a cross build, each running the program under
 # EMULATOR and having PROPERTIES. The driver is a POSIX host program, so a cross
-# build borrows a native build's (PI_E2E_DRIVER).
+# build borrows a native build's.
 function(pi_add_emulated_e2e_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 emulated "" "" "EMULATOR;PROPERTIES")
-  set(PI_E2E_DRIVER
-      ""
-      CACHE FILEPATH "The pi-e2e of a native build, which runs the cross-built program")
-  if(NOT EXISTS "${PI_E2E_DRIVER}")
-    message(FATAL_ERROR "PI_E2E_DRIVER names \"${PI_E2E_DRIVER}\", which does not exist: "
-                        "build the native tests first (cmake --workflow --preset test), "
-                        "or configure with -D PI_BUILD_TESTS=OFF")
-  endif()
+  cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS" "EMULATOR;PROPERTIES")
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
   pi_add_e2e_tests(
     e2e
-    DRIVER "${PI_E2E_DRIVER}"
+    DRIVER "${emulated_DRIVER}"
     COMMAND ${program}
     PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
   if(WIN32)
@@ -85,6 +78,7 @@ function(pi_add_emulated_e2e_tests)
     # tree's other end-to-end tests do not carry over: one runs in a root of
     # x86-64 Debian, the others under an address-space limit that would count
     # the emulator's own reservations.
-    pi_add_hidden_digits_test(DRIVER "${PI_E2E_DRIVER}" COMMAND ${program})
+    pi_add_hidden_digits_test(DRIVER "${emulated_DRIVER}" DIGITS "${emulated_DIGITS}"
+                              COMMAND ${program})
   endif()
 endfunction()

@@ -1,31 +1,49 @@
-# cmake -D SOURCE=<git work tree> -D ROOT=<absolute dir> -P trixie.cmake
+# cmake -D SOURCE=<git work tree> -D ROOT=<absolute dir> [-D RUN=app|readme]
+#       -P trixie.cmake
 #
-# The README followed on Debian 13 (trixie) as on a fresh machine: in a minbase
-# root, runs the README's Prerequisites block and then its Quick start block on
-# a clean clone of SOURCE's commit, with the birthday 20000619 on standard
-# input, and with warnings as errors, as in CI's other builds, so that g++ 14
-# finds nothing either. The program must answer, and every test must pass but
-# those that skip themselves in a chroot. The blocks are read from the clone's
-# README, so the README is what is tested, whatever it says.
+# The documentation followed on Debian 13 (trixie) as on a fresh machine, on a
+# clean clone of SOURCE's commit in a minbase root, with the birthday 20000619
+# on standard input and with warnings as errors, as in CI's other builds, so
+# that g++ 14 finds nothing either. The commands are read from the clone, so
+# the documentation is what is tested, whatever it says. Two runs, each in a
+# copy of the root of its own (ROOT.<run>), so that each starts from a bare
+# system; RUN picks one, and without it both run, one after the other:
+#   app     the program alone as the quick start promises it: only g++, cmake
+#           and ninja-build installed, then the Quick start block's `app` line.
+#   readme  the Prerequisites block (BUILDING.md's, or README.md's where
+#           BUILDING.md has none), then the whole Quick start block (README.md):
+#           every test must pass but those that skip themselves in a chroot.
+# The program must answer 20000619 in each.
 #
 # The minbase root is made once by debootstrap from its default mirror
-# (DebianRoot.cmake) and kept at ROOT. Each run works in a copy of it, ROOT.run,
-# so that every run starts from a bare system; the packages the copy downloaded
-# move into ROOT's apt cache for the next run. Where no root can be made or
-# entered, the script says SKIPPED and why, and succeeds.
+# (DebianRoot.cmake) and kept at ROOT; the packages a run downloaded move into
+# ROOT's apt cache for the next run. A run that passes removes its copy; one
+# that fails keeps it, with each block's output in ROOT.<run>/<block>.log.
+# Where no root can be made or entered, the script says SKIPPED and why, and
+# succeeds.
 
+cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
 find_program(DEBOOTSTRAP debootstrap PATHS /usr/sbin /sbin)
 find_program(CHROOT chroot PATHS /usr/sbin /sbin)
 find_program(UNSHARE unshare)
 find_program(GIT git)
 
+if(NOT DEFINED RUN)
+  set(RUN app readme)
+endif()
+foreach(run IN LISTS RUN)
+  if(NOT run MATCHES "^(app|readme)$")
+    message(FATAL_ERROR "RUN names \"${run}\": the runs are app and readme")
+  endif()
+endforeach()
+
 set(why "")
 if(NOT GIT)
   set(why "needs git, to clone the commit")
 endif()
 if(NOT why)
-  debian_root_make("${ROOT}" trixie 13 why)
+  debian_root_make("${ROOT}" trixie 13 why DEBOOTSTRAP "${DEBOOTSTRAP}" CHROOT "${CHROOT}")
 endif()
 # The build needs /proc, mounted in a mount namespace of the run's own: it goes
 # away with the last process in it, however the run ends.
@@ -41,51 +59,45 @@ if(why)
   return()
 endif()
 
-set(run "${ROOT}.run")
-debian_root_remove("${run}")
-execute_process(COMMAND cp -a "${ROOT}" "${run}" COMMAND_ERROR_IS_FATAL ANY)
-
-# A clone, not a copy of the work tree: only what is committed, no build tree.
 execute_process(COMMAND "${GIT}" -C "${SOURCE}" rev-parse HEAD OUTPUT_VARIABLE commit
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(clone /root/pi-birthday)
-execute_process(COMMAND "${GIT}" clone --quiet --no-checkout "${SOURCE}" "${run}${clone}"
-                COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${GIT}" -C "${run}${clone}" checkout --quiet --detach "${commit}"
-                COMMAND_ERROR_IS_FATAL ANY)
-# The README's commands configure build/ with the presets; a cache made
-# beforehand adds what CI builds with and a user's first build does not.
-file(WRITE "${run}${clone}/build/CMakeCache.txt" "CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON\n")
 
-# The first ```sh block after the heading `## <heading>`.
-function(readme_block heading out)
-  file(READ "${run}${clone}/README.md" readme)
-  string(FIND "${readme}" "\n## ${heading}\n" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "the README has no section \"${heading}\"")
+# doc_block(<file> <heading> <out>): the first ```sh block after the heading
+# `## <heading>` in the clone's <file>; <out> is empty where <file> has no such
+# heading.
+function(doc_block file heading out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT EXISTS "${file}")
+    return()
   endif()
-  string(SUBSTRING "${readme}" ${at} -1 readme)
-  string(FIND "${readme}" "\n```sh\n" begin)
+  file(READ "${file}" text)
+  string(FIND "${text}" "\n## ${heading}\n" at)
+  if(at LESS 0)
+    return()
+  endif()
+  string(SUBSTRING "${text}" ${at} -1 text)
+  string(FIND "${text}" "\n```sh\n" begin)
   # The next heading, searched for past this one's leading line feed.
-  string(SUBSTRING "${readme}" 1 -1 rest)
+  string(SUBSTRING "${text}" 1 -1 rest)
   string(FIND "${rest}" "\n## " next)
   if(begin LESS 0 OR (next GREATER_EQUAL 0 AND begin GREATER next))
-    message(FATAL_ERROR "the README's section \"${heading}\" has no sh block")
+    message(FATAL_ERROR "${file}'s section \"${heading}\" has no sh block")
   endif()
   math(EXPR begin "${begin} + 7")
-  string(SUBSTRING "${readme}" ${begin} -1 readme)
-  string(FIND "${readme}" "\n```" end)
-  string(SUBSTRING "${readme}" 0 ${end} block)
+  string(SUBSTRING "${text}" ${begin} -1 text)
+  string(FIND "${text}" "\n```" end)
+  string(SUBSTRING "${text}" 0 ${end} block)
   set(${out} "${block}\n" PARENT_SCOPE)
 endfunction()
 
-# Runs `script` with sh -e in the root as its root user, in the clone, with the
-# birthday on standard input; its output goes to ROOT.run/<name>.log, which
-# `log` is set to.
-function(run_in_root name script log)
+# root_run(<run> <name> <script> <log var>): runs <script> with sh -e in the
+# root copy <run> as its root user, in the clone, with the birthday on standard
+# input; its output goes to <run>/<name>.log, which <log var> is set to.
+function(root_run run name script log)
   file(WRITE "${run}/${name}.sh" "exec 2>&1\nset -ex\ncd ${clone}\n${script}")
   file(WRITE "${run}/birthday" "20000619\n")
-  message(STATUS "in the Debian 13 root: the README's ${name} block, logged to ${run}/${name}.log")
+  message(STATUS "in the Debian 13 root: ${name}, logged to ${run}/${name}.log")
   execute_process(
     COMMAND
       "${UNSHARE}" --mount sh -c "mount -t proc proc \"$0/proc\" && exec \"$@\"" "${run}"
@@ -101,53 +113,111 @@ function(run_in_root name script log)
     if(tail GREATER 0)
       string(SUBSTRING "${text}" ${tail} -1 text)
     endif()
-    message(FATAL_ERROR "the README's ${name} block failed in ${run} (${result}); "
+    message(FATAL_ERROR "${name} failed in ${run} (${result}); "
                         "the end of ${run}/${name}.log:\n${text}")
   endif()
   set(${log} "${text}" PARENT_SCOPE)
 endfunction()
 
-readme_block("Prerequisites" prerequisites)
-if(NOT prerequisites MATCHES "apt-get update && apt-get install -y ")
-  message(FATAL_ERROR "the README's Prerequisites block installs nothing with apt-get:\n"
-                      "${prerequisites}")
-endif()
-run_in_root(prerequisites "${prerequisites}" log)
-readme_block("Quick start" quick_start)
-run_in_root(quick-start "${quick_start}" log)
+# root_copy(<run>): a fresh copy of ROOT at <run>, with a clone of the commit
+# in it whose build trees are to keep warnings as errors.
+function(root_copy run)
+  debian_root_remove("${run}")
+  execute_process(COMMAND cp -a "${ROOT}" "${run}" COMMAND_ERROR_IS_FATAL ANY)
+  # A clone, not a copy of the work tree: only what is committed, no build tree.
+  execute_process(COMMAND "${GIT}" clone --quiet --no-checkout "${SOURCE}" "${run}${clone}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${GIT}" -C "${run}${clone}" checkout --quiet --detach "${commit}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  # The documented commands configure build/ and build/test with the presets;
+  # a cache made beforehand adds what CI builds with and a user's first build
+  # does not.
+  foreach(tree build build/test)
+    file(WRITE "${run}${clone}/${tree}/CMakeCache.txt" "CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON\n")
+  endforeach()
+endfunction()
 
-set(answer "20000619 存在\n位置 57847645\n")
-string(FIND "${log}" "${answer}" at)
-if(at LESS 0)
-  message(FATAL_ERROR "the program did not answer 20000619 as expected; see ${run}/quick-start.log")
-endif()
-message(STATUS "the program answered:\n${answer}")
-file(STRINGS "${run}${clone}/build/CMakeCache.txt" werror
-     REGEX "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON$")
-if(NOT werror)
-  message(FATAL_ERROR "the build did not keep warnings as errors")
-endif()
-# CTest counts a skip as a pass; only the tests that cannot run in a chroot may.
-string(REGEX MATCHALL "[^ \n]+ \\(Skipped\\)" skipped "${log}")
-list(TRANSFORM skipped REPLACE " \\(Skipped\\)" "")
-list(REMOVE_ITEM skipped e2e-digit-file-hidden e2e-bullseye)
-if(skipped)
-  message(FATAL_ERROR "skipped in the Debian 13 root: ${skipped}")
-endif()
-string(REGEX MATCH "[0-9]+% tests passed[^\n]*" summary "${log}")
-message(STATUS "the tests: ${summary}")
+# root_done(<run> <log> <trees>...): checks the answer in <log> and that each
+# of the clone's build <trees> kept warnings as errors, moves the downloaded
+# packages into ROOT's cache and removes the copy.
+function(root_done run log)
+  set(answer "20000619 存在\n位置 57847645\n")
+  string(FIND "${log}" "${answer}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the program did not answer 20000619 as expected; see ${run}")
+  endif()
+  message(STATUS "the program answered:\n${answer}")
+  foreach(tree IN LISTS ARGN)
+    file(STRINGS "${run}${clone}/${tree}/CMakeCache.txt" werror
+         REGEX "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON$")
+    if(NOT werror)
+      message(FATAL_ERROR "${tree} did not keep warnings as errors")
+    endif()
+  endforeach()
+  foreach(tool "g++ --version" "cmake --version")
+    separate_arguments(tool)
+    execute_process(COMMAND "${CHROOT}" "${run}" ${tool} OUTPUT_VARIABLE version)
+    string(REGEX MATCH "^[^\n]*" version "${version}")
+    message(STATUS "in the Debian 13 root: ${version}")
+  endforeach()
+  file(GLOB debs "${run}/var/cache/apt/archives/*.deb")
+  foreach(deb IN LISTS debs)
+    get_filename_component(name "${deb}" NAME)
+    file(RENAME "${deb}" "${ROOT}/var/cache/apt/archives/${name}")
+  endforeach()
+  debian_root_remove("${run}")
+endfunction()
 
-foreach(tool "g++ --version" "cmake --version")
-  separate_arguments(tool)
-  execute_process(COMMAND "${CHROOT}" "${run}" ${tool} OUTPUT_VARIABLE version)
-  string(REGEX MATCH "^[^\n]*" version "${version}")
-  message(STATUS "in the Debian 13 root: ${version}")
-endforeach()
+if("app" IN_LIST RUN)
+  # What the README promises the program alone needs, and nothing else.
+  set(run "${ROOT}.app")
+  root_copy("${run}")
+  doc_block("${run}${clone}/README.md" "Quick start" quick_start)
+  string(REGEX MATCH "[^\n]*--preset app[^\n]*" app_line "${quick_start}")
+  if(NOT app_line)
+    message(FATAL_ERROR "README.md's Quick start has no line with `--preset app`:\n${quick_start}")
+  endif()
+  root_run("${run}" packages "apt-get update && apt-get install -y g++ cmake ninja-build\n" log)
+  root_run("${run}" app-line "${app_line}\n" log)
+  root_done("${run}" "${log}" build)
+  message(STATUS "the Quick start's app line passed in Debian 13 with g++, cmake and ninja-build")
+endif()
 
-file(GLOB debs "${run}/var/cache/apt/archives/*.deb")
-foreach(deb IN LISTS debs)
-  get_filename_component(name "${deb}" NAME)
-  file(RENAME "${deb}" "${ROOT}/var/cache/apt/archives/${name}")
-endforeach()
-debian_root_remove("${run}")
-message(STATUS "the README's blocks passed in Debian 13")
+if("readme" IN_LIST RUN)
+  set(run "${ROOT}.readme")
+  root_copy("${run}")
+  # BUILDING.md holds the prerequisites where it has them; before it did,
+  # README.md held them.
+  doc_block("${run}${clone}/BUILDING.md" "Prerequisites" prerequisites)
+  set(prerequisites_file BUILDING.md)
+  if(NOT prerequisites)
+    doc_block("${run}${clone}/README.md" "Prerequisites" prerequisites)
+    set(prerequisites_file README.md)
+  endif()
+  if(NOT prerequisites MATCHES "apt-get update && apt-get install -y ")
+    message(FATAL_ERROR "no Prerequisites block that installs with apt-get in BUILDING.md or "
+                        "README.md:\n${prerequisites}")
+  endif()
+  doc_block("${run}${clone}/README.md" "Quick start" quick_start)
+  if(NOT quick_start)
+    message(FATAL_ERROR "README.md has no Quick start section")
+  endif()
+  root_run("${run}" prerequisites "${prerequisites}" log)
+  root_run("${run}" quick-start "${quick_start}" log)
+
+  # CTest counts a skip as a pass; only the tests that cannot run in a chroot may.
+  string(REGEX MATCHALL "[^ \n]+ \\(Skipped\\)" skipped "${log}")
+  list(TRANSFORM skipped REPLACE " \\(Skipped\\)" "")
+  list(REMOVE_ITEM skipped e2e-digit-file-hidden e2e-bullseye)
+  if(skipped)
+    message(FATAL_ERROR "skipped in the Debian 13 root: ${skipped}")
+  endif()
+  string(REGEX MATCH "[0-9]+% tests passed[^\n]*" summary "${log}")
+  if(NOT summary)
+    message(FATAL_ERROR "the Quick start ran no tests; see ${run}/quick-start.log")
+  endif()
+  message(STATUS "the tests: ${summary}")
+  root_done("${run}" "${log}" build build/test)
+  message(STATUS "${prerequisites_file}'s Prerequisites and README.md's Quick start passed in "
+                 "Debian 13")
+endif()
