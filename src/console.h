@@ -18,6 +18,8 @@ void PrepareConsole();
 InputRead ReadInput(std::span<char> buffer);
 
 // Writes all of `bytes` to standard output, unbuffered, so a line is on screen
-// before the program waits for input; any length, in constant memory. A failed
-// write is dropped: the program has no one to tell.
+// before the program waits for input; any length, in constant memory. Bytes of
+// one whole line (at most kWholeLineMax, line.h) go out in one system call where
+// the stream takes them all, as a pipe does. A failed write is dropped: the
+// program has no one to tell.
 void WriteOutput(std::string_view bytes);

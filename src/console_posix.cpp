@@ -2,9 +2,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include "console.h"
+#include "line.h"
+
+// A whole line is one write (WriteOutput), and a pipe takes one of at most
+// PIPE_BUF bytes whole, blocking or not.
+static_assert(kWholeLineMax <= PIPE_BUF);
 
 void PrepareConsole() {
   // A reader that has gone away must not kill the run: the write fails with EPIPE
@@ -46,6 +52,9 @@ InputRead ReadInput(std::span<char> buffer) {
   }
 }
 
+// One write for all the bytes, more only when it takes part of them. A pipe
+// takes a write of up to PIPE_BUF bytes whole; a non-blocking one refuses it
+// whole (EAGAIN) while it lacks room, so waiting and writing again keeps it one.
 void WriteOutput(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());

@@ -8,8 +8,15 @@
 
 #include "console.h"
 #include "console_units.h"
+#include "line.h"
 
 namespace {
+
+// The most bytes one ReadFile or WriteFile call is asked to move. Their counts
+// are DWORDs, 32 bits, and a span's size may not fit one; 1 GiB, a round power
+// of two well inside that, still takes the whole 100 MB digit text in one call,
+// and a longer output in a few.
+constexpr DWORD kMaxBytesPerCall = DWORD{1} << 30;
 
 // The standard handle, or null when the process has none (started with the
 // stream closed, or detached).
@@ -59,9 +66,11 @@ InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
 // through a fixed buffer, so that an output of any length costs the same memory.
 // Each piece is at most 8,192 bytes, cut before a character that runs past
 // them, so it converts alone to at most 8,192 units, inside the 64 KiB that
-// WriteConsoleW takes per call on older Windows.
+// WriteConsoleW takes per call on older Windows; a whole line (at most
+// kWholeLineMax bytes) is one piece, and so one call.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
   constexpr std::size_t kMaxBytes = 8192;
+  static_assert(kWholeLineMax <= kMaxBytes);
   std::array<wchar_t, kMaxBytes> units;
   const auto is_continuation = [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -95,7 +104,8 @@ void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
 // stays one byte instead of the CRT's carriage return and line feed.
 void WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() < (1u << 30) ? static_cast<DWORD>(bytes.size()) : 1u << 30;
+    const DWORD chunk =
+        bytes.size() < kMaxBytesPerCall ? static_cast<DWORD>(bytes.size()) : kMaxBytesPerCall;
     DWORD wrote = 0;
     if (WriteFile(handle, bytes.data(), chunk, &wrote, nullptr) == 0 || wrote == 0) return;
     bytes.remove_prefix(wrote);
@@ -116,7 +126,8 @@ InputRead ReadInput(std::span<char> buffer) {
   // Pipes and files are bytes as they are: a 0x1A there is part of the token.
   // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: the end of input,
   // like any other failure.
-  const DWORD size = buffer.size() < (1u << 30) ? static_cast<DWORD>(buffer.size()) : 1u << 30;
+  const DWORD size =
+      buffer.size() < kMaxBytesPerCall ? static_cast<DWORD>(buffer.size()) : kMaxBytesPerCall;
   DWORD got = 0;
   if (ReadFile(handle, buffer.data(), size, &got, nullptr) == 0) return {0, true};
   return {got, got == 0};

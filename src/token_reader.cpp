@@ -1,9 +1,9 @@
 #include "token_reader.h"
 
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,9 +24,13 @@ bool IsAsciiWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= 
 bool IsWideLead(unsigned char c) { return c == 0xC2 || (c >= 0xE1 && c <= 0xE3); }
 
 // Input arrives through a fixed buffer; `begin` and `end` bound the bytes not
-// yet consumed.
+// yet consumed. The bytes are on the heap, not the stack: 64 KiB there made the
+// program crash under any stack limit below about 80 KiB (ulimit -s 64 did).
+// One allocation per call, rather than a static buffer, keeps ReadToken free of
+// shared state, so a test or the fuzzer may call it as often as it likes; the
+// program calls it once.
 struct Buffer {
-  std::array<char, std::size_t{64} * 1024> bytes;
+  std::vector<char> bytes = std::vector<char>(kReadBufferSize);
   std::size_t begin = 0;
   std::size_t end = 0;
   bool ended = false;

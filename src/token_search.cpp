@@ -1,20 +1,23 @@
 #include "token_search.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "search.h"
 
 namespace {
 
-// The token read so far.
+// The token read so far. The held bytes are on the heap, as the reader's
+// buffer is: 4 KiB here on top of the search's own 2 KiB of frames left a run
+// under a 16 KiB stack limit (ulimit -s 16) less than 2 KiB for its
+// environment.
 struct Token {
   std::string_view s;
   std::size_t held_max;
-  std::array<char, kHeldTokenMax> held;
+  std::vector<char> held = std::vector<char>(held_max);
   std::size_t size = 0;  // bytes read
   // Once size passes held_max: s[index, index + size) is the token, or -1.
   std::int64_t index = 0;
@@ -57,7 +60,7 @@ bool Take(Token& token, std::string_view piece) {
 }  // namespace
 
 TokenMatch FindToken(const ByteReader& read, std::string_view s, std::size_t held) {
-  Token token{.s = s, .held_max = std::min(held, kHeldTokenMax), .held = {}};
+  Token token{.s = s, .held_max = std::min(held, kHeldTokenMax)};
   // One pointer, so the sink is stored in place: no allocation.
   ReadToken(read, [&token](std::string_view piece) { return Take(token, piece); });
   if (!OnLongPath(token)) token.index = ContainsSubstring(s, {token.held.data(), token.size});

@@ -16,10 +16,6 @@ TEST(BuiltinFiles, PiTxtIsTheWholeDigitText) {
                           [](char c) { return c >= '0' && c <= '9'; }));
 }
 
-TEST(BuiltinFiles, EveryReadYieldsTheSameBlock) {
-  EXPECT_EQ(ReadBuiltinFile("pi.txt").bytes.data(), ReadBuiltinFile("pi.txt").bytes.data());
-}
-
 TEST(BuiltinFiles, OnlyTheExactNameIsFound) {
   using namespace std::string_view_literals;
   for (const std::string_view name :

@@ -193,5 +193,5 @@ TEST(ReadToken, ReadsNothingOnceTheSinkHasEnough) {
     return taken < 1'000'000;
   });
   EXPECT_GE(taken, 1'000'000u);
-  EXPECT_LE(served, taken + 64 * 1024);
+  EXPECT_LE(served, taken + kReadBufferSize);
 }

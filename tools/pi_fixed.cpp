@@ -2,9 +2,9 @@
 //   pi = 426880 sqrt(10005) Q / T = 426880 * 10005 * Q / (sqrt(10005) T)
 // with Q and T the products and sums of the series' terms, summed exactly by
 // binary splitting (series.h); 1/sqrt(10005) and 1/T by Newton's iteration
-// (newton.h). Every large
-// product goes through Multiply, so the digits never depend on the number of
-// threads: only which thread does which exact product changes.
+// (newton.h). Every large product goes through Multiply, so the digits never
+// depend on the number of threads: only which thread does which exact product
+// changes.
 
 #include "pi_fixed.h"
 
@@ -61,9 +61,9 @@ void PiFixedPoint(mpz_class& x, long bits, int threads, Progress& progress) {
   // 2^(-precision - 15); the root merge 2^(-precision - 24); each cut to
   // `precision` bits below 2^(1 - precision), three of them; the root
   // 2^(8 - precision) and y 2^(4 - precision). Together (with their
-  // products) below 2^(9 - precision) = 2^(-55 - bits), which on pi 2^bits < 4
-  // 2^bits is less than 2^-53; the final floor adds less than 1. So
-  // |x - pi 2^bits| < 1 + 2^-53 <= kPiFixedPointError.
+  // products) below 2^(9 - precision) = 2^(-55 - bits), which on
+  // pi 2^bits < 4 2^bits is less than 2^-53; the final floor adds less than
+  // 1. So |x - pi 2^bits| < 1 + 2^-53 <= kPiFixedPointError.
   mpz_class q_c;
   mpz_class t_c;
   const long q_power = Top(q_c, sum.q, sum.shift, precision);

@@ -1,12 +1,15 @@
-# cmake -D TMUX=<tmux> -D WORK=<working directory> -D "COMMAND=<emulator>;<program>" -P console_wine.cmake
+# cmake -D TMUX=<tmux> -D WORK=<working directory> -D "COMMAND=<emulator>;<program>"
+#       [-D PROMPT=<the prompt>] -P console_wine.cmake
 #
 # The conversation as a user at a console sees it: runs COMMAND in a terminal
 # (a detached tmux session), waits for the prompt, types the date with an
 # ideographic space (U+3000) between year and month-day and presses Enter, then
-# reads the rendered screen. A second run, once the first has ended, types 1415,
-# Ctrl+Z and Enter. (Two wine consoles of one prefix at the same time mix up
-# their input, so the runs take turns.) The screen, not the raw bytes, is what counts: a
-# console writes its text among cursor moves and redraws.
+# reads the rendered screen. Later runs, each once the one before has ended,
+# type 1415, Ctrl+Z and Enter; paste 10,000 digits; and paste a token with a
+# character outside the BMP where the console's first read ends. (Two wine
+# consoles of one prefix at the same time mix up their input, so the runs take
+# turns.) The screen, not the raw bytes, is what counts: a console writes its
+# text among cursor moves and redraws.
 
 # A tmux server of this test's own, named for the build tree: a socket path in the
 # tree could pass the 107 bytes a Unix socket's name may have.
@@ -15,7 +18,16 @@ string(SUBSTRING "${tree}" 0 12 tree)
 set(server pi-birthday-console-${tree})
 # Run from inside tmux, the test must not talk to the user's server.
 unset(ENV{TMUX})
-set(prompt "请输入生日，(格式为20000619)")
+# The prompt as the program states it, unless the caller states it.
+if(NOT DEFINED PROMPT)
+  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../../src/prompt.h" PROMPT ENCODING UTF-8
+       REGEX "kPrompt = \".*\"")
+  string(REGEX REPLACE ".*kPrompt = \"([^\"]*)\".*" "\\1" PROMPT "${PROMPT}")
+endif()
+if(PROMPT STREQUAL "")
+  message(FATAL_ERROR "no prompt: pass -D PROMPT=<the prompt>")
+endif()
+set(prompt "${PROMPT}")
 # The whole screen rendered as text, one line per row.
 # The functions work on the session named by `session`.
 set(session pi)
@@ -197,6 +209,79 @@ if(at LESS 0)
   stop_and_fail("the screen does not show \"1415 存在\"")
 endif()
 wait_for_end()
+
+# Pastes the bytes of `file` as the keys of one line and presses Enter, once the
+# console has put the terminal out of canonical mode: a canonical terminal keeps
+# at most 4,095 bytes of a line and drops the rest.
+function(paste_line file)
+  execute_process(COMMAND "${TMUX}" -L "${server}" display-message -p -t ${session}
+                          "#{pane_tty}" OUTPUT_VARIABLE tty OUTPUT_STRIP_TRAILING_WHITESPACE)
+  foreach(try RANGE 300)
+    execute_process(COMMAND stty -F "${tty}" -a OUTPUT_VARIABLE modes ERROR_QUIET)
+    if(modes MATCHES "-icanon")
+      break()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E sleep 0.2)
+  endforeach()
+  if(NOT modes MATCHES "-icanon")
+    stop_and_fail("the console never left canonical mode")
+  endif()
+  execute_process(COMMAND "${TMUX}" -L "${server}" load-buffer -b ${session} "${file}")
+  execute_process(COMMAND "${TMUX}" -L "${server}" paste-buffer -d -b ${session} -t ${session})
+  execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ${session} Enter)
+endfunction()
+
+# The pane's rows since it started, as one string: the screen wraps a long line
+# at 80 columns, and wine's console draws it row by row, so tmux cannot join the
+# rows itself.
+function(read_history out)
+  execute_process(COMMAND "${TMUX}" -L "${server}" capture-pane -p -J -S - -t ${session}
+                  OUTPUT_VARIABLE history ERROR_QUIET)
+  string(REPLACE "\n" "" history "${history}")
+  set(${out} "${history}" PARENT_SCOPE)
+endfunction()
+
+# 10,000 digits of pi from offset 1234, where they first occur (no string of
+# that length occurs twice in the digits). The console hands the line over in
+# reads of 8,191 units (ReadConsoleUtf8), and the answer's first line, 10,007
+# bytes, goes out in pieces of at most 8,192 (WriteConsoleUtf16): the answer
+# must be the digits exactly, then their offset.
+set(long_token_file "${CMAKE_CURRENT_LIST_DIR}/pi_digits_from_1234.txt")
+file(READ "${long_token_file}" long_token)
+set(session long)
+start()
+wait_for("${prompt}" 60)
+paste_line("${long_token_file}")
+wait_for("位置 1234" 60)
+read_screen(long_screen)
+if(NOT long_screen MATCHES "(^|\n)位置 1234\n")
+  stop_and_fail("the screen does not show \"位置 1234\" as a line")
+endif()
+read_history(long_history)
+string(FIND "${long_history}" "${long_token} 存在位置 1234" at)
+if(at LESS 0)
+  stop_and_fail("the screen does not show the 10,000 digits, \"存在\" and \"位置 1234\"")
+endif()
+wait_for_end()
+
+# A character outside the BMP, U+1F382, two UTF-16 units, where the first read
+# of 8,191 units ends: its high half ends that read, and the one more unit read
+# for its low half is already waiting. Before it are 8,190 digits that occur;
+# with it the token occurs nowhere, so reading stops there and the answer is
+# 不存在. The answer would be the same for two U+FFFD (console_units_test.cpp
+# holds the conversion): this run proves the read for the low half neither
+# waits nor overruns, and that the program answers and ends.
+set(split_token_file "${WORK}/split_token.txt")
+string(SUBSTRING "${long_token}" 0 8190 split_token)
+file(WRITE "${split_token_file}" "${split_token}🎂0619")
+set(session split)
+start()
+wait_for("${prompt}" 60)
+paste_line("${split_token_file}")
+wait_for("不存在" 60)
+wait_for_end()
+
 message(STATUS "with Ctrl+Z, the console showed:\n${ctrl_z_screen}")
+message(STATUS "with 10,000 digits, the console ended with:\n${long_screen}")
 kill_server()
 message(STATUS "the console showed:\n${screen}")
