@@ -3,14 +3,16 @@
 # them side by side (the test presets' 32 jobs), so the suite costs about one
 # pause.
 
-# pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> COMMAND <command>...
-#                  [PROPERTIES <property> <value>...])
+# pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...
+#                  [WITHOUT <need>...] [PROPERTIES <property> <value>...])
 # Registers <prefix>.<case> for every case `<pi-e2e> --list` names, when CTest
 # reads the tests (e2e_cases.cmake), each running
-# `<pi-e2e> --case <case> -- <command>...`. COST puts the 15 s cases first in
-# CTest's queue.
+# `<pi-e2e> --digits <digit file> --case <case> -- <command>...`; a case that
+# needs any of WITHOUT (as --list names them: address-limit, stack-limit,
+# file-size-limit, non-blocking-stdout) is left out, as one this tree cannot
+# run. COST puts the 15 s cases first in CTest's queue.
 function(pi_add_e2e_tests prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER" "COMMAND;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;WITHOUT;PROPERTIES")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
   file(
     GENERATE
@@ -18,7 +20,9 @@ function(pi_add_e2e_tests prefix)
     CONTENT
       "set(PREFIX [==[${prefix}]==])
 set(DRIVER [==[${e2e_DRIVER}]==])
+set(DIGITS [==[${e2e_DIGITS}]==])
 set(COMMAND [==[${e2e_COMMAND}]==])
+set(WITHOUT [==[${e2e_WITHOUT}]==])
 set(PROPERTIES [==[COST;15;${e2e_PROPERTIES}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
 ")
