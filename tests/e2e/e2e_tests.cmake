@@ -60,16 +60,29 @@ function(pi_add_emulated_e2e_tests)
                         "or configure with -D PI_BUILD_TESTS=OFF")
   endif()
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
+  # An address-space or stack limit would bind the emulator, whose own
+  # reservations and stack come first (qemu wants 128 MiB for its code cache and
+  # more than 16 KiB of stack; wine fails its first reservation), not the
+  # program. A Windows program has no file-size limit or non-blocking
+  # descriptors: under wine the limit's signal kills wine itself, and a
+  # non-blocking pipe tests wine's handling of it.
+  set(without address-limit stack-limit)
+  if(WIN32)
+    list(APPEND without file-size-limit non-blocking-stdout)
+  endif()
   pi_add_e2e_tests(
     e2e
     DRIVER "${PI_E2E_DRIVER}"
+    DIGITS "${PI_DIGITS_PATH}"
     COMMAND ${program}
+    WITHOUT ${without}
     PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
   if(WIN32)
-    # The console path (ReadConsoleW and WriteConsoleW), driven through a terminal.
+    # The console path (ReadConsoleW and WriteConsoleW), driven through a
+    # terminal; the driver says what the prompt is (pi-e2e --prompt).
     find_program(PI_TMUX tmux REQUIRED)
     add_test(NAME e2e-console
-             COMMAND "${CMAKE_COMMAND}" -D "TMUX=${PI_TMUX}"
+             COMMAND "${CMAKE_COMMAND}" -D "TMUX=${PI_TMUX}" -D "DRIVER=${PI_E2E_DRIVER}"
                      -D "WORK=${CMAKE_CURRENT_BINARY_DIR}/console" -D "COMMAND=${program}" -P
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/console_wine.cmake")
     set_tests_properties(e2e-console PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
@@ -86,9 +99,7 @@ function(pi_add_emulated_e2e_tests)
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exe_imports.cmake")
   else()
     # The same program as the native one, on another processor. The native
-    # tree's other end-to-end tests do not carry over: one runs in a root of
-    # x86-64 Debian, the others under an address-space limit that would count
-    # the emulator's own reservations.
+    # tree's e2e-bullseye does not carry over: it runs in a root of x86-64 Debian.
     pi_add_hidden_digits_test(DRIVER "${PI_E2E_DRIVER}" COMMAND ${program})
   endif()
 endfunction()
