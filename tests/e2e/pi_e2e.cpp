@@ -254,20 +254,16 @@ bool ReadDigits(const std::string& file, std::size_t count,
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::vector<char> buffer(1u << 20);
-  bool read_all = true;
-  while (count > 0) {
-    const ssize_t got = read(fd, buffer.data(), std::min(buffer.size(), count));
+  std::size_t left = count;
+  ssize_t got = 0;
+  while (left > 0) {
+    got = read(fd, buffer.data(), std::min(buffer.size(), left));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) read_all = false;
-    if (got <= 0) break;
-    count -= count == kAllDigits ? 0 : static_cast<std::size_t>(got);
-    if (!take({buffer.data(), static_cast<std::size_t>(got)})) {
-      read_all = false;
-      break;
-    }
+    if (got <= 0 || !take({buffer.data(), static_cast<std::size_t>(got)})) break;
+    if (count != kAllDigits) left -= static_cast<std::size_t>(got);
   }
   close(fd);
-  return read_all && (count == 0 || count == kAllDigits);
+  return left == 0 || (count == kAllDigits && got == 0);
 }
 
 // The whole of standard output the case must see.
@@ -497,7 +493,11 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
       posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(), O_RDONLY | O_DIRECTORY,
                                        0);
       break;
-    default:
+    case Input::kBytes:
+    case Input::kHuge:
+    case Input::kZeros:
+    case Input::kHeldOpen:
+    case Input::kNonBlock:
       posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
   }
