@@ -86,11 +86,11 @@ constexpr std::size_t kAllDigits = std::string_view::npos;
 struct Case {
   std::string_view name;
   Input input = Input::kBytes;
-  std::size_t digits = 0;       // the input begins with this many bytes of the digit text
-  std::string_view bytes = "";  // the rest of the input
+  std::size_t digits = 0;    // the input begins with this many bytes of the digit text
+  std::string_view bytes{};  // the rest of the input
   Output output = Output::kPipe;
-  bool echoes_digits = false;    // the answer begins with those digits: they are the token
-  std::string_view answer = "";  // what follows the prompt line (and those digits)
+  bool echoes_digits = false;  // the answer begins with those digits: they are the token
+  std::string_view answer{};   // what follows the prompt line (and those digits)
   Limit limit = Limit::kNone;
   long limit_value = 0;
   long max_rss_kib = 0;  // 0: not checked
