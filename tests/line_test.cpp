@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contract.h"
 #include "prompt.h"
 
 namespace {
@@ -129,9 +130,10 @@ TEST(WriteLine, PassesALongOperandOnInPlace) {
 }
 
 // The prompt is what a person sees first, and what a parent reading the pipe
-// waits for: it must arrive as one write, its bytes and the line feed.
+// waits for: it must arrive as one write, its bytes and the line feed, and be
+// the line the end-to-end tests wait for.
 TEST(WriteLine, ThePromptGoesOutInOneCall) {
   const std::vector<Call> calls = Write({kPrompt});
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].bytes, std::string(kPrompt) + '\n');
+  EXPECT_EQ(calls[0].bytes, kPromptLine);
 }

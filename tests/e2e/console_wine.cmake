@@ -1,5 +1,5 @@
-# cmake -D TMUX=<tmux> -D WORK=<working directory> -D "COMMAND=<emulator>;<program>"
-#       [-D PROMPT=<the prompt>] -P console_wine.cmake
+# cmake -D TMUX=<tmux> -D DRIVER=<pi-e2e> -D WORK=<working directory>
+#       -D "COMMAND=<emulator>;<program>" -P console_wine.cmake
 #
 # The conversation as a user at a console sees it: runs COMMAND in a terminal
 # (a detached tmux session), waits for the prompt, types the date with an
@@ -18,16 +18,12 @@ string(SUBSTRING "${tree}" 0 12 tree)
 set(server pi-birthday-console-${tree})
 # Run from inside tmux, the test must not talk to the user's server.
 unset(ENV{TMUX})
-# The prompt as the program states it, unless the caller states it.
-if(NOT DEFINED PROMPT)
-  file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../../src/prompt.h" PROMPT ENCODING UTF-8
-       REGEX "kPrompt = \".*\"")
-  string(REGEX REPLACE ".*kPrompt = \"([^\"]*)\".*" "\\1" PROMPT "${PROMPT}")
+# The prompt as every test states it: the driver's (tests/contract.h).
+execute_process(COMMAND "${DRIVER}" --prompt OUTPUT_VARIABLE prompt RESULT_VARIABLE status)
+string(STRIP "${prompt}" prompt)
+if(NOT status EQUAL 0 OR prompt STREQUAL "")
+  message(FATAL_ERROR "`${DRIVER} --prompt` gave no prompt (status ${status})")
 endif()
-if(PROMPT STREQUAL "")
-  message(FATAL_ERROR "no prompt: pass -D PROMPT=<the prompt>")
-endif()
-set(prompt "${PROMPT}")
 # The whole screen rendered as text, one line per row.
 # The functions work on the session named by `session`.
 set(session pi)

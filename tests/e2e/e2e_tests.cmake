@@ -3,14 +3,16 @@
 # them side by side (the test presets' 32 jobs), so the suite costs about one
 # pause.
 
-# pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> COMMAND <command>...
-#                  [PROPERTIES <property> <value>...])
+# pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...
+#                  [WITHOUT <need>...] [PROPERTIES <property> <value>...])
 # Registers <prefix>.<case> for every case `<pi-e2e> --list` names, when CTest
 # reads the tests (e2e_cases.cmake), each running
-# `<pi-e2e> --case <case> -- <command>...`. COST puts the 15 s cases first in
-# CTest's queue.
+# `<pi-e2e> --digits <digit file> --case <case> -- <command>...`; a case that
+# needs any of WITHOUT (as --list names them: address-limit, stack-limit,
+# file-size-limit, non-blocking-stdout) is left out, as one this tree cannot
+# run. COST puts the 15 s cases first in CTest's queue.
 function(pi_add_e2e_tests prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER" "COMMAND;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;WITHOUT;PROPERTIES")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
   file(
     GENERATE
@@ -18,7 +20,9 @@ function(pi_add_e2e_tests prefix)
     CONTENT
       "set(PREFIX [==[${prefix}]==])
 set(DRIVER [==[${e2e_DRIVER}]==])
+set(DIGITS [==[${e2e_DIGITS}]==])
 set(COMMAND [==[${e2e_COMMAND}]==])
+set(WITHOUT [==[${e2e_WITHOUT}]==])
 set(PROPERTIES [==[COST;15;${e2e_PROPERTIES}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
 ")
@@ -49,16 +53,29 @@ endfunction()
 function(pi_add_emulated_e2e_tests)
   cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS" "EMULATOR;PROPERTIES")
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
+  # An address-space or stack limit would bind the emulator, whose own
+  # reservations and stack come first (qemu wants 128 MiB for its code cache and
+  # more than 16 KiB of stack; wine fails its first reservation), not the
+  # program. A Windows program has no file-size limit or non-blocking
+  # descriptors: under wine the limit's signal kills wine itself, and a
+  # non-blocking pipe tests wine's handling of it.
+  set(without address-limit stack-limit)
+  if(WIN32)
+    list(APPEND without file-size-limit non-blocking-stdout)
+  endif()
   pi_add_e2e_tests(
     e2e
     DRIVER "${emulated_DRIVER}"
+    DIGITS "${emulated_DIGITS}"
     COMMAND ${program}
+    WITHOUT ${without}
     PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
   if(WIN32)
-    # The console path (ReadConsoleW and WriteConsoleW), driven through a terminal.
+    # The console path (ReadConsoleW and WriteConsoleW), driven through a
+    # terminal; the driver says what the prompt is (pi-e2e --prompt).
     find_program(PI_TMUX tmux REQUIRED)
     add_test(NAME e2e-console
-             COMMAND "${CMAKE_COMMAND}" -D "TMUX=${PI_TMUX}"
+             COMMAND "${CMAKE_COMMAND}" -D "TMUX=${PI_TMUX}" -D "DRIVER=${emulated_DRIVER}"
                      -D "WORK=${CMAKE_CURRENT_BINARY_DIR}/console" -D "COMMAND=${program}" -P
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/console_wine.cmake")
     set_tests_properties(e2e-console PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
@@ -75,9 +92,7 @@ function(pi_add_emulated_e2e_tests)
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exe_imports.cmake")
   else()
     # The same program as the native one, on another processor. The native
-    # tree's other end-to-end tests do not carry over: one runs in a root of
-    # x86-64 Debian, the others under an address-space limit that would count
-    # the emulator's own reservations.
+    # tree's e2e-bullseye does not carry over: it runs in a root of x86-64 Debian.
     pi_add_hidden_digits_test(DRIVER "${emulated_DRIVER}" DIGITS "${emulated_DIGITS}"
                               COMMAND ${program})
   endif()

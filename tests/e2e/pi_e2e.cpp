@@ -1,14 +1,22 @@
-// pi-e2e [--case NAME]... -- COMMAND [ARG]...
+// pi-e2e [--digits FILE] [--case NAME]... -- COMMAND [ARG]...
 // pi-e2e --list
+// pi-e2e --prompt
 //
 // Runs COMMAND, the built program (or an emulator in front of it), once per case
 // and all cases at the same time; checks each run's standard output byte for
-// byte, its empty standard error, exit status 0, a lifetime of at least the
-// 15 s pause (and, where the input is held open, not much more) and, where a
-// case says so, its peak memory. Each run starts in an empty temporary
-// directory, which must still be empty afterwards. Prints one line per case and
-// exits 1 if any failed. --list prints the case names, one a line: the build
-// registers one test per name.
+// byte, its empty standard error and exit status 0, and, by when each line of
+// the output arrived, that the answer came soon after the input's end and the
+// exit a full pause after the answer; where a case says so, also its peak
+// memory, or runs it under a resource limit. Each run starts in an empty
+// temporary directory, which must still be empty afterwards. FILE is the digit
+// text the program carries, which some cases send as their input. Prints one
+// line per case and exits 1 if any failed.
+//
+// --list prints the case names, one a line, each followed by what the case
+// needs of the system it runs on (address-limit, stack-limit, file-size-limit,
+// non-blocking-stdout): the build registers one test per name, leaving out
+// those a tree cannot run. --prompt prints the prompt line the program must
+// write first.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,89 +34,258 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "contract.h"
+
 namespace {
 
 using namespace std::string_view_literals;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kPrompt = "请输入生日，(格式为20000619)\n";
-constexpr double kPauseSeconds = 15.0;
-// A held-open input stays open this long at most; a run that outlives the pause
-// by more than kLateSeconds waited for input past its token.
+// A held-open input stays open this long at most, well past the pause.
 constexpr auto kHeldOpenLimit = std::chrono::seconds(40);
-constexpr double kLateSeconds = 10.0;
+// How long a slow input or reader waits before it starts.
+constexpr auto kSlowStart = std::chrono::seconds(1);
 
 enum class Input {
-  kBytes,      // the case's bytes, then end of input
+  kBytes,      // the case's digits and bytes, then end of input
   kClosed,     // file descriptor 0 is not open
   kDirectory,  // a directory, which cannot be read
   kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
+  kZeros,      // NUL bytes without end, as fast as the program takes them
   kHeldOpen,   // the case's bytes, then nothing more but no end either, as from a terminal
   kNonBlock,   // a pipe in non-blocking mode; the case's bytes 1 s after the start, then end
 };
 
 enum class Output {
-  kPipe,              // captured and compared
-  kClosed,            // file descriptor 1 is not open
-  kClosedAfterPrompt  // a pipe whose reader goes away after the prompt line
+  kPipe,               // captured and compared
+  kClosed,             // file descriptor 1 is not open
+  kClosedAfterPrompt,  // a pipe whose reader goes away after the prompt line
+  kSlowNonBlock,       // a pipe in non-blocking mode, read from 1 s after the start
+  kFile,               // a file, so that a file-size limit applies to it
 };
+
+// A resource limit the program runs under, set as the shell's ulimit sets it.
+enum class Limit {
+  kNone,
+  kAddressSpace,  // ulimit -v, in KiB
+  kStack,         // ulimit -s, in KiB
+  kFileSize,      // ulimit -f, in blocks of 512 bytes
+};
+
+// All of the digit text, as Case::digits.
+constexpr std::size_t kAllDigits = std::string_view::npos;
 
 struct Case {
   std::string_view name;
-  Input input;
-  std::string_view bytes;
-  Output output;
-  std::string_view answer;  // what follows the prompt line
-  long max_rss_kib;         // 0: not checked
+  Input input = Input::kBytes;
+  std::size_t digits = 0;    // the input begins with this many bytes of the digit text
+  std::string_view bytes{};  // the rest of the input
+  Output output = Output::kPipe;
+  bool echoes_digits = false;  // the answer begins with those digits: they are the token
+  std::string_view answer{};   // what follows the prompt line (and those digits)
+  Limit limit = Limit::kNone;
+  long limit_value = 0;
+  long max_rss_kib = 0;  // 0: not checked
 };
 
 constexpr std::string_view kNotFound = "不存在\n";
+constexpr std::string_view kBirthday = "20000619 存在\n位置 57847645\n";
+constexpr std::string_view kAtZero = " 存在\n位置 0\n";
+
+// The 100 MB image and about 85 MiB more: far less than a second copy of a
+// token as long as the digit text would need.
+constexpr long kAddressLimitKib = 190000;
 
 const Case kCases[] = {
-    {"birthday", Input::kBytes, "20000619\n", Output::kPipe, "20000619 存在\n位置 57847645\n", 0},
-    {"not-found", Input::kBytes, "19900101\n", Output::kPipe, kNotFound, 0},
-    {"at-zero", Input::kBytes, "1415\n", Output::kPipe, "1415 存在\n位置 0\n", 0},
-    {"leading-blank-lines", Input::kBytes, "\n\n   999999 and more words\n", Output::kPipe,
-     "999999 存在\n位置 761\n", 0},
-    {"first-token-only", Input::kBytes, "2000 06 19\n", Output::kPipe, "2000 存在\n位置 599\n", 0},
-    {"ideographic-space", Input::kBytes, "2000\u30000619\n", Output::kPipe, "2000 存在\n位置 599\n",
-     0},
-    {"hyphens", Input::kBytes, "2000-06-19\n", Output::kPipe, kNotFound, 0},
-    {"crlf", Input::kBytes, "20000619\r\n", Output::kPipe, "20000619 存在\n位置 57847645\n", 0},
-    {"no-line-feed", Input::kBytes, "19491001", Output::kPipe, "19491001 存在\n位置 82267376\n", 0},
-    {"last-digits", Input::kBytes, "0187751592\n", Output::kPipe,
-     "0187751592 存在\n位置 99999990\n", 0},
-    {"empty-input", Input::kBytes, "", Output::kPipe, " 存在\n位置 0\n", 0},
-    {"white-space-only", Input::kBytes, " \n\t\u3000\n", Output::kPipe, " 存在\n位置 0\n", 0},
-    {"invalid-utf8", Input::kBytes, "1415\xff\n", Output::kPipe, kNotFound, 0},
-    {"nul-byte", Input::kBytes,
-     "14\0"
-     "15\n"sv,
-     Output::kPipe, kNotFound, 0},
-    {"stdin-closed", Input::kClosed, "", Output::kPipe, " 存在\n位置 0\n", 0},
-    {"stdin-directory", Input::kDirectory, "", Output::kPipe, " 存在\n位置 0\n", 0},
-    {"stdout-closed", Input::kBytes, "20000619\n", Output::kClosed, "", 0},
-    {"stdout-reader-gone", Input::kBytes, "20000619\n", Output::kClosedAfterPrompt, "", 0},
+    {.name = "birthday", .bytes = "20000619\n", .answer = kBirthday},
+    {.name = "not-found", .bytes = "19900101\n", .answer = kNotFound},
+    {.name = "at-zero", .bytes = "1415\n", .answer = "1415 存在\n位置 0\n"},
+    {.name = "leading-blank-lines",
+     .bytes = "\n\n   999999 and more words\n",
+     .answer = "999999 存在\n位置 761\n"},
+    {.name = "first-token-only", .bytes = "2000 06 19\n", .answer = "2000 存在\n位置 599\n"},
+    {.name = "ideographic-space", .bytes = "2000\u30000619\n", .answer = "2000 存在\n位置 599\n"},
+    {.name = "hyphens", .bytes = "2000-06-19\n", .answer = kNotFound},
+    {.name = "crlf", .bytes = "20000619\r\n", .answer = kBirthday},
+    {.name = "no-line-feed", .bytes = "19491001", .answer = "19491001 存在\n位置 82267376\n"},
+    {.name = "last-digits", .bytes = "0187751592\n", .answer = "0187751592 存在\n位置 99999990\n"},
+    {.name = "empty-input", .bytes = "", .answer = kAtZero},
+    {.name = "white-space-only", .bytes = " \n\t\u3000\n", .answer = kAtZero},
+    {.name = "invalid-utf8", .bytes = "1415\xff\n", .answer = kNotFound},
+    {.name = "nul-byte",
+     .bytes = "14\0"
+              "15\n"sv,
+     .answer = kNotFound},
+    {.name = "stdin-closed", .input = Input::kClosed, .answer = kAtZero},
+    {.name = "stdin-directory", .input = Input::kDirectory, .answer = kAtZero},
+    // Nothing to compare: the checks are the status, stderr and the pause.
+    {.name = "stdout-closed", .bytes = "20000619\n", .output = Output::kClosed},
+    {.name = "stdout-reader-gone", .bytes = "20000619\n", .output = Output::kClosedAfterPrompt},
     // The 95 MiB of digits that the search touches and a few MiB more: the token
     // itself is never held.
-    {"huge-token", Input::kHuge, "", Output::kPipe, kNotFound, 120L * 1024},
+    {.name = "huge-token", .input = Input::kHuge, .answer = kNotFound, .max_rss_kib = 120L * 1024},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
-    {"line-held-open", Input::kHeldOpen, "20000619\n", Output::kPipe,
-     "20000619 存在\n位置 57847645\n", 0},
-    {"lead-byte-held-open", Input::kHeldOpen, "1415\xE2\n", Output::kPipe, kNotFound, 0},
-    {"space-held-open", Input::kHeldOpen, "2000\u3000", Output::kPipe, "2000 存在\n位置 599\n", 0},
+    {.name = "line-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "20000619\n",
+     .answer = kBirthday},
+    {.name = "lead-byte-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "1415\xE2\n",
+     .answer = kNotFound},
+    {.name = "space-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "2000\u3000",
+     .answer = "2000 存在\n位置 599\n"},
     // Ctrl+Z ends the input only at a console; in a pipe it is a byte of the token.
-    {"ctrl-z-byte", Input::kBytes, "1415\x1A\n", Output::kPipe, kNotFound, 0},
+    {.name = "ctrl-z-byte", .bytes = "1415\x1A\n", .answer = kNotFound},
     // A descriptor handed over in non-blocking mode reads as "nothing yet" until
     // the input comes; the program must wait for it, not take it for the end.
-    {"non-blocking-late", Input::kNonBlock, "1415\n", Output::kPipe, "1415 存在\n位置 0\n", 0},
+    {.name = "non-blocking-late",
+     .input = Input::kNonBlock,
+     .bytes = "1415\n",
+     .answer = "1415 存在\n位置 0\n"},
+    // Likewise on the way out: a write to a full non-blocking pipe fails at once,
+    // and the program must wait for room, not drop the rest. 1 MB is some sixteen
+    // times what a pipe holds.
+    {.name = "slow-non-blocking-reader",
+     .digits = 1'000'000,
+     .bytes = "\n",
+     .output = Output::kSlowNonBlock,
+     .echoes_digits = true,
+     .answer = kAtZero},
+    // Tokens as long as the digit text and longer, under an address-space limit
+    // far below a second copy of them.
+    {.name = "address-limit-whole",
+     .digits = kAllDigits,
+     .echoes_digits = true,
+     .answer = kAtZero,
+     .limit = Limit::kAddressSpace,
+     .limit_value = kAddressLimitKib},
+    {.name = "address-limit-beyond",
+     .digits = kAllDigits,
+     .bytes = "1",
+     .answer = kNotFound,
+     .limit = Limit::kAddressSpace,
+     .limit_value = kAddressLimitKib},
+    // The program must stop reading.
+    {.name = "address-limit-endless",
+     .input = Input::kZeros,
+     .answer = kNotFound,
+     .limit = Limit::kAddressSpace,
+     .limit_value = kAddressLimitKib},
+    // The write that would pass a file-size limit must fail like any other, not
+    // kill the program with SIGXFSZ: the file holds the output's first blocks and
+    // the run goes on to its pause. At 0 not even the prompt fits; at 1 the
+    // answer's first write is cut off in the middle.
+    {.name = "file-size-limit-0",
+     .bytes = "20000619\n",
+     .output = Output::kFile,
+     .answer = kBirthday,
+     .limit = Limit::kFileSize,
+     .limit_value = 0},
+    {.name = "file-size-limit-1",
+     .digits = kAllDigits,
+     .output = Output::kFile,
+     .echoes_digits = true,
+     .answer = kAtZero,
+     .limit = Limit::kFileSize,
+     .limit_value = 1},
+    // A small stack (ulimit -s 16), as some shells and services set: the
+    // program's buffers must live elsewhere.
+    {.name = "small-stack",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .limit = Limit::kStack,
+     .limit_value = 16},
 };
+
+// What a case needs of the system it runs on, as --list names it; empty if
+// nothing out of the ordinary.
+std::vector<std::string_view> Needs(const Case& c) {
+  std::vector<std::string_view> needs;
+  if (c.limit == Limit::kAddressSpace) needs.push_back("address-limit");
+  if (c.limit == Limit::kStack) needs.push_back("stack-limit");
+  if (c.limit == Limit::kFileSize) needs.push_back("file-size-limit");
+  if (c.output == Output::kSlowNonBlock) needs.push_back("non-blocking-stdout");
+  return needs;
+}
+
+// The shell's command that sets the case's limit and then runs "$0" "$@", or an
+// empty string where the case has none.
+std::string LimitScript(const Case& c) {
+  const char* option = "";
+  switch (c.limit) {
+    case Limit::kNone:
+      return "";
+    case Limit::kAddressSpace:
+      option = "-v";
+      break;
+    case Limit::kStack:
+      option = "-s";
+      break;
+    case Limit::kFileSize:
+      option = "-f";
+      break;
+  }
+  return std::string("ulimit ") + option + " " + std::to_string(c.limit_value) +
+         " && exec \"$0\" \"$@\"";
+}
+
+bool NeedsDigits(const Case& c) { return c.digits != 0; }
+
+// Hands `take` the first `count` bytes of the digit text in `file` (all of it
+// for kAllDigits), a piece at a time; false if the file cannot be read or `take`
+// returns false. The text is read where it is needed, never held: a child
+// starts with its parent's peak memory counted as its own (ru_maxrss), so the
+// driver keeps its own small.
+bool ReadDigits(const std::string& file, std::size_t count,
+                const std::function<bool(std::string_view)>& take) {
+  if (count == 0) return true;
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(1u << 20);
+  std::size_t left = count;
+  ssize_t got = 0;
+  while (left > 0) {
+    got = read(fd, buffer.data(), std::min(buffer.size(), left));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !take({buffer.data(), static_cast<std::size_t>(got)})) break;
+    if (count != kAllDigits) left -= static_cast<std::size_t>(got);
+  }
+  close(fd);
+  return left == 0 || (count == kAllDigits && got == 0);
+}
+
+// The whole of standard output the case must see.
+std::string Expected(const Case& c, const std::string& digits) {
+  if (c.output == Output::kClosedAfterPrompt) return std::string(kPromptLine);
+  std::string expected(kPromptLine);
+  if (c.echoes_digits) {
+    ReadDigits(digits, c.digits, [&](std::string_view piece) {
+      expected += piece;
+      return true;
+    });
+  }
+  expected += c.answer;
+  if (c.output == Output::kFile) {
+    expected.resize(std::min(expected.size(), static_cast<std::size_t>(c.limit_value) * 512));
+  }
+  return expected;
+}
+
+double SecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 struct Pipe {
   int read = -1;
@@ -130,36 +307,62 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+bool SetNonBlocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
+
+// Writes all of `bytes`; false once the program has stopped reading, as it may.
+bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;  // the program stopped reading, as it may
+    if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }
+  return true;
 }
 
-void WriteHuge(int fd) {
-  std::string chunk;
-  while (chunk.size() < (1u << 20)) chunk += "0123456789";
-  chunk.resize(1u << 20);
-  for (int i = 0; i < 2048; ++i) {  // 2 GiB
-    const ssize_t wrote = write(fd, chunk.data(), chunk.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return;
+// Writes `chunk` over and over, `times` times or without end, until the program
+// stops reading.
+void WriteRepeated(int fd, std::string_view chunk, std::optional<int> times) {
+  for (int i = 0; !times || i < *times; ++i) {
+    if (!WriteAll(fd, chunk)) return;
   }
 }
 
-// Reads until the end of input, or only through the first line feed.
-std::string ReadAll(int fd, bool first_line_only = false) {
+// Standard output as it arrived.
+struct Received {
   std::string bytes;
+  std::vector<double> line_ends;  // when each line feed arrived, in seconds from the start
+  std::optional<double> last_byte;
+};
+
+// Reads until the end of input, or only through the first line feed, noting
+// when each line ended.
+void Receive(int fd, Clock::time_point start, Received& received, bool first_line_only = false) {
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    const double at = SecondsBetween(start, Clock::now());
+    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    received.bytes += piece;
+    received.line_ends.insert(
+        received.line_ends.end(),
+        static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')), at);
+    received.last_byte = at;
+    if (first_line_only && piece.back() == '\n') return;
+  }
+}
+
+std::string ReadFile(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(got));
-    if (first_line_only && bytes.back() == '\n') return bytes;
+    offset += got;
   }
 }
 
@@ -175,8 +378,9 @@ bool IsEmptyDirectory(const std::string& path) {
   return empty;
 }
 
-std::string Printable(std::string_view bytes) {
-  std::string out;
+// `bytes` in quotes, with line ends shown as \n and \r.
+std::string Quoted(std::string_view bytes) {
+  std::string out(1, '"');
   for (const char c : bytes) {
     if (c == '\n') {
       out += "\\n";
@@ -186,26 +390,55 @@ std::string Printable(std::string_view bytes) {
       out += c;
     }
   }
+  out += '"';
   return out;
 }
 
+// How `got` differs from `expected`, short enough to read when either is the
+// whole digit text.
+std::string Difference(std::string_view got, std::string_view expected) {
+  constexpr std::size_t kShown = 80;
+  std::string text;
+  if (got.size() > kShown || expected.size() > kShown) {
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+        got.begin());
+    const std::size_t from = at - std::min(at, kShown / 2);
+    text = std::to_string(got.size()) + " bytes, expected " + std::to_string(expected.size()) +
+           ", first different at byte " + std::to_string(at) + ": ";
+    got = got.substr(std::min(from, got.size()), kShown);
+    expected = expected.substr(std::min(from, expected.size()), kShown);
+  }
+  text += Quoted(got);
+  text += ", expected ";
+  text += Quoted(expected);
+  return text;
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
 // A started run: the program, its working directory, and this side's ends of
-// its pipes (-1 where the case gives it none).
+// its streams (-1 where the case gives it none).
 struct Child {
   std::string directory;
   pid_t pid = 0;
-  std::chrono::steady_clock::time_point start;
+  Clock::time_point start;
   int in = -1;   // its standard input
-  int out = -1;  // its standard output
+  int out = -1;  // its standard output: a pipe, or the file it writes
   int err = -1;  // its standard error
 };
 
-// How a run ended.
+// How a run ended, its times in seconds from the start.
 struct Outcome {
   int status = 0;
   rusage usage{};
-  double seconds = 0;
-  std::string out;
+  double exit = 0;
+  std::optional<double> input_end;  // where the input has an end the program reaches
+  Received out;
   std::string err;
 };
 
@@ -230,10 +463,22 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
   child.in = in.write;
   child.out = out.read;
   child.err = err.read;
+  if (c.output == Output::kFile) {
+    // Outside the working directory, which must stay empty, and gone from any
+    // directory at once: only the descriptor holds it.
+    char file_template[] = "/tmp/pi-e2e-out.XXXXXX";
+    const int file = mkostemp(file_template, O_CLOEXEC);
+    if (file < 0) return "mkostemp failed";
+    unlink(file_template);
+    CloseFd(out.read);
+    CloseFd(out.write);
+    out.write = file;
+    child.out = fcntl(file, F_DUPFD_CLOEXEC, 0);
+  }
 
-  // The flag belongs to the pipe's read end, which the child shares.
-  if (c.input == Input::kNonBlock &&
-      fcntl(in.read, F_SETFL, fcntl(in.read, F_GETFL) | O_NONBLOCK) != 0) {
+  // The flag belongs to the open pipe, which the child's end shares.
+  if ((c.input == Input::kNonBlock && !SetNonBlocking(in.read)) ||
+      (c.output == Output::kSlowNonBlock && !SetNonBlocking(out.write))) {
     return "fcntl failed";
   }
 
@@ -241,18 +486,19 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
   switch (c.input) {
-    case Input::kBytes:
-    case Input::kHuge:
-    case Input::kHeldOpen:
-    case Input::kNonBlock:
-      posix_spawn_file_actions_adddup2(&actions, in.read, 0);
-      break;
     case Input::kClosed:
       posix_spawn_file_actions_addclose(&actions, 0);
       break;
     case Input::kDirectory:
       posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(), O_RDONLY | O_DIRECTORY,
                                        0);
+      break;
+    case Input::kBytes:
+    case Input::kHuge:
+    case Input::kZeros:
+    case Input::kHeldOpen:
+    case Input::kNonBlock:
+      posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
   }
   if (c.output == Output::kClosed) {
@@ -262,12 +508,18 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
   }
   posix_spawn_file_actions_adddup2(&actions, err.write, 2);
 
+  // A limit is set by a shell that then becomes the program, as a user's
+  // `ulimit` would: the driver's own threads share one set of limits.
+  std::vector<std::string> run;
+  const std::string limit = LimitScript(c);
+  if (!limit.empty()) run = {"/bin/sh", "-c", limit};
+  run.insert(run.end(), command.begin(), command.end());
   std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.reserve(run.size() + 1);
+  for (const std::string& arg : run) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
-  child.start = std::chrono::steady_clock::now();
+  child.start = Clock::now();
   const int spawned = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(in.read);
@@ -279,38 +531,69 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
 
 // Writes the case's input to the program's standard input, then ends it; an
 // input held open ends only once the program has, or after kHeldOpenLimit.
-void Feed(const Case& c, int& fd, ExitSignal& exit) {
-  if (c.input == Input::kBytes || c.input == Input::kHeldOpen) WriteAll(fd, c.bytes);
-  if (c.input == Input::kHuge) WriteHuge(fd);
-  if (c.input == Input::kNonBlock) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    WriteAll(fd, c.bytes);
+// Returns when the input's last byte went out, where the program reads it all.
+std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, int& fd,
+                                      ExitSignal& exit) {
+  std::optional<Clock::time_point> end;
+  switch (c.input) {
+    case Input::kClosed:
+    case Input::kDirectory:
+      end = Clock::now();
+      break;
+    case Input::kNonBlock:
+      std::this_thread::sleep_for(kSlowStart);
+      [[fallthrough]];
+    case Input::kBytes:
+    case Input::kHeldOpen:
+      if (ReadDigits(digits, c.digits,
+                     [&](std::string_view piece) { return WriteAll(fd, piece); }) &&
+          WriteAll(fd, c.bytes)) {
+        end = Clock::now();
+      }
+      break;
+    case Input::kHuge: {
+      std::string chunk;
+      while (chunk.size() < (1u << 20)) chunk += "0123456789";
+      chunk.resize(1u << 20);
+      WriteRepeated(fd, chunk, 2048);  // 2 GiB
+      break;
+    }
+    case Input::kZeros:
+      WriteRepeated(fd, std::string(1u << 20, '\0'), std::nullopt);
+      break;
   }
   if (c.input == Input::kHeldOpen) {
     std::unique_lock lock(exit.mutex);
     exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.exited; });
   }
   CloseFd(fd);
+  return end;
 }
 
 // Feeds the program, reads what it writes until it has ended, and waits for it.
-Outcome Collect(const Case& c, Child& child) {
+Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   Outcome outcome;
   if (c.output == Output::kClosedAfterPrompt) {
     // The prompt comes before the program reads anything, so the reader can
     // leave before the answer is written.
-    outcome.out = ReadAll(child.out, true);
+    Receive(child.out, child.start, outcome.out, true);
     CloseFd(child.out);
   }
+  if (c.output == Output::kClosed) CloseFd(child.out);
   ExitSignal exit;
-  std::thread feeder([&] { Feed(c, child.in, exit); });
-  std::thread errors([&] { outcome.err = ReadAll(child.err); });
-  if (child.out >= 0) outcome.out += ReadAll(child.out);
+  std::optional<Clock::time_point> input_end;
+  std::thread feeder([&] { input_end = Feed(c, digits, child.in, exit); });
+  std::thread errors([&] {
+    Received err;
+    Receive(child.err, child.start, err);
+    outcome.err = std::move(err.bytes);
+  });
+  if (c.output == Output::kSlowNonBlock) std::this_thread::sleep_until(child.start + kSlowStart);
+  if (c.output != Output::kFile && child.out >= 0) Receive(child.out, child.start, outcome.out);
 
   while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
   }
-  outcome.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - child.start).count();
+  outcome.exit = SecondsBetween(child.start, Clock::now());
   {
     const std::lock_guard lock(exit.mutex);
     exit.exited = true;
@@ -318,6 +601,8 @@ Outcome Collect(const Case& c, Child& child) {
   exit.changed.notify_one();
   feeder.join();
   errors.join();
+  if (input_end) outcome.input_end = SecondsBetween(child.start, *input_end);
+  if (c.output == Output::kFile) outcome.out.bytes = ReadFile(child.out);
   CloseFd(child.out);
   CloseFd(child.err);
   return outcome;
@@ -325,7 +610,8 @@ Outcome Collect(const Case& c, Child& child) {
 
 // What went wrong in a run that ended as `outcome` in `directory`, or an empty
 // string.
-std::string Check(const Case& c, const Outcome& outcome, const std::string& directory) {
+std::string Check(const Case& c, const std::string& digits, const Outcome& outcome,
+                  const std::string& directory) {
   std::string failure;
   const auto fail = [&](const std::string& what) {
     failure += (failure.empty() ? "" : "; ") + what;
@@ -335,19 +621,28 @@ std::string Check(const Case& c, const Outcome& outcome, const std::string& dire
     fail("exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
          (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
   }
-  const std::string seconds = std::to_string(outcome.seconds);
-  if (outcome.seconds < kPauseSeconds) fail("ended after " + seconds + " s");
-  if (c.input == Input::kHeldOpen && outcome.seconds > kPauseSeconds + kLateSeconds) {
-    fail("ended after " + seconds + " s: it waited for input past the token");
+  if (outcome.exit < kPauseSeconds) fail("ended after " + Seconds(outcome.exit));
+
+  // Where the answer is seen as it comes, it must come soon after the input's
+  // end, and the pause after it.
+  const bool answer_seen = c.output == Output::kPipe || c.output == Output::kSlowNonBlock;
+  if (answer_seen && outcome.out.last_byte) {
+    const double last = *outcome.out.last_byte;
+    if (outcome.input_end && last > *outcome.input_end + kLateSeconds) {
+      fail("the answer's last byte came " + Seconds(last) + " after the start, the input's end " +
+           Seconds(*outcome.input_end));
+    }
+    const double pause = outcome.exit - last;
+    if (pause < kPauseSeconds - kEarlySeconds || pause > kPauseSeconds + kLateSeconds) {
+      fail("ended " + Seconds(pause) + " after the answer's last byte");
+    }
   }
-  const std::string expected = c.output == Output::kClosed ? ""
-                               : c.output == Output::kClosedAfterPrompt
-                                   ? std::string(kPrompt)
-                                   : std::string(kPrompt) + std::string(c.answer);
-  if (outcome.out != expected) {
-    fail("stdout \"" + Printable(outcome.out) + "\", expected \"" + Printable(expected) + "\"");
+
+  if (c.output != Output::kClosed) {
+    const std::string expected = Expected(c, digits);
+    if (outcome.out.bytes != expected) fail("stdout " + Difference(outcome.out.bytes, expected));
   }
-  if (!outcome.err.empty()) fail("stderr \"" + Printable(outcome.err) + "\"");
+  if (!outcome.err.empty()) fail("stderr " + Difference(outcome.err, ""));
   if (c.max_rss_kib != 0 && outcome.usage.ru_maxrss > c.max_rss_kib) {
     fail("peak RSS " + std::to_string(outcome.usage.ru_maxrss) + " KiB, limit " +
          std::to_string(c.max_rss_kib) + " KiB");
@@ -357,7 +652,7 @@ std::string Check(const Case& c, const Outcome& outcome, const std::string& dire
 }
 
 // Runs one case; returns an empty string when it passes, else what went wrong.
-std::string Run(const Case& c, const std::vector<std::string>& command) {
+std::string Run(const Case& c, const std::string& digits, const std::vector<std::string>& command) {
   Child child;
   std::string failure = Start(c, command, child);
   if (!failure.empty()) {
@@ -366,19 +661,27 @@ std::string Run(const Case& c, const std::vector<std::string>& command) {
     CloseFd(child.err);
     return failure;
   }
-  const Outcome outcome = Collect(c, child);
-  failure = Check(c, outcome, child.directory);
+  const Outcome outcome = Collect(c, digits, child);
+  failure = Check(c, digits, outcome, child.directory);
   rmdir(child.directory.c_str());
   if (failure.empty()) {
-    std::printf("ok      %-22s %.1f s, peak RSS %ld KiB\n", std::string(c.name).c_str(),
-                outcome.seconds, outcome.usage.ru_maxrss);
+    std::string lines;
+    for (const double at : outcome.out.line_ends) {
+      lines += ' ';
+      lines += Seconds(at);
+    }
+    std::printf("ok      %-24s lines at%s, exit %s, peak RSS %ld KiB\n",
+                std::string(c.name).c_str(), lines.empty() ? " -" : lines.c_str(),
+                Seconds(outcome.exit).c_str(), outcome.usage.ru_maxrss);
   }
   return failure;
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: pi-e2e [--case NAME]... -- COMMAND [ARG]...\n       pi-e2e --list\n");
+               "usage: pi-e2e [--digits FILE] [--case NAME]... -- COMMAND [ARG]...\n"
+               "       pi-e2e --list\n"
+               "       pi-e2e --prompt\n");
   return 2;
 }
 
@@ -386,15 +689,29 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--list") {
-    for (const Case& c : kCases) std::printf("%s\n", std::string(c.name).c_str());
+    for (const Case& c : kCases) {
+      std::string line(c.name);
+      for (const std::string_view need : Needs(c)) {
+        line += ' ';
+        line += need;
+      }
+      std::printf("%s\n", line.c_str());
+    }
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--prompt") {
+    std::fwrite(kPromptLine.data(), 1, kPromptLine.size(), stdout);
     return 0;
   }
   std::vector<std::string_view> selected;
+  const char* digits_file = nullptr;
   std::vector<std::string> command;
   int i = 1;
   for (; i < argc && std::string_view(argv[i]) != "--"; ++i) {
     if (std::string_view(argv[i]) == "--case" && i + 1 < argc) {
       selected.push_back(argv[++i]);
+    } else if (std::string_view(argv[i]) == "--digits" && i + 1 < argc) {
+      digits_file = argv[++i];
     } else {
       return Usage();
     }
@@ -426,17 +743,39 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The digit text, which some cases send. Without it, running every case
+  // leaves those out and says so; a case asked for by name is an error.
+  const std::string digits = digits_file == nullptr ? "" : digits_file;
+  if (std::any_of(cases.begin(), cases.end(), [](const Case* c) { return NeedsDigits(*c); })) {
+    if (!digits.empty()) {
+      if (!ReadDigits(digits, 1, [](std::string_view) { return true; })) {
+        std::fprintf(stderr, "pi-e2e: cannot read the digit text from %s\n", digits.c_str());
+        return 2;
+      }
+    } else if (!selected.empty()) {
+      std::fprintf(stderr, "pi-e2e: a case asked for sends the digit text: give --digits\n");
+      return 2;
+    } else {
+      std::erase_if(cases, [](const Case* c) {
+        if (NeedsDigits(*c)) {
+          std::printf("not run %-24s needs --digits\n", std::string(c->name).c_str());
+        }
+        return NeedsDigits(*c);
+      });
+    }
+  }
+
   std::vector<std::string> failures(cases.size());
   std::vector<std::thread> runs;
   for (std::size_t k = 0; k < cases.size(); ++k) {
-    runs.emplace_back([&, k] { failures[k] = Run(*cases[k], command); });
+    runs.emplace_back([&, k] { failures[k] = Run(*cases[k], digits, command); });
   }
   for (std::thread& run : runs) run.join();
 
   int failed = 0;
   for (std::size_t k = 0; k < cases.size(); ++k) {
     if (failures[k].empty()) continue;
-    std::printf("FAILED  %-22s %s\n", std::string(cases[k]->name).c_str(), failures[k].c_str());
+    std::printf("FAILED  %-24s %s\n", std::string(cases[k]->name).c_str(), failures[k].c_str());
     ++failed;
   }
   std::printf("%zu of %zu cases passed\n", cases.size() - static_cast<std::size_t>(failed),
