@@ -1,10 +1,12 @@
 // The portable kernel, for CPUs without a vector kernel of ours: the probes
 // tested a general register at a time (SWAR), one start per byte of the
-// register, 16 starts per step on a 64-bit CPU. Each step loads the four
-// probes' bytes for its starts, XORs each word with its probe byte repeated,
-// ORs the four and asks whether any byte of the result is zero: about 20
-// integer instructions for 16 starts and one branch, where a memchr for the
-// first probe byte stops every ten bytes of digits. Candidates come back in
+// register, 32 starts per step on a 64-bit CPU. Each step loads the probes'
+// bytes for its starts, XORs each word with its probe byte repeated, ORs them
+// and asks whether any byte of the result is zero: about 60 instructions for
+// 32 starts and one branch, where a memchr for one probe byte stops every ten
+// bytes of digits. On x86-64 it scans the digits at about 4 times memchr's
+// time (bench/search_bench.cpp, the "scalar" rows), against 18 for memchr on
+// the first probe byte; unrolled 2 words a step it took 6. Candidates come back in
 // text order on big- and little-endian CPUs alike: only FirstByte knows which
 // end of a word the first byte in memory is. Confirmation is search.cpp's, 8
 // bytes a compare.
@@ -22,6 +24,8 @@ namespace {
 // 64-bit word would take two registers for each operation.
 using Word = std::size_t;
 constexpr std::size_t kStep = sizeof(Word);
+// Words per step of the loop: 32 starts on a 64-bit CPU, one branch.
+constexpr std::size_t kWords = 4;
 constexpr Word kOnes = ~Word{0} / 0xFF;  // 0x01 in every byte
 constexpr Word kHigh = kOnes << 7;       // 0x80 in every byte
 
@@ -54,11 +58,13 @@ std::size_t FirstByte(Word marks) {
 }
 
 // Zero in each byte where the text at starts i to i + kStep - 1 agrees with
-// the probes.
+// probes 0 to n - 1.
+template <int n>
 [[gnu::always_inline]] inline Word Differ(const char* const (&at)[kProbeCount],
                                           const Word (&bytes)[kProbeCount], std::size_t i) {
-  return ((LoadWord(at[0] + i) ^ bytes[0]) | (LoadWord(at[1] + i) ^ bytes[1])) |
-         ((LoadWord(at[2] + i) ^ bytes[2]) | (LoadWord(at[3] + i) ^ bytes[3]));
+  Word differ = LoadWord(at[0] + i) ^ bytes[0];
+  for (int k = 1; k < n; ++k) differ |= LoadWord(at[k] + i) ^ bytes[k];
+  return differ;
 }
 
 std::size_t NextCandidate(std::string_view text, std::string_view needle, const Probes& probes,
@@ -72,14 +78,26 @@ std::size_t NextCandidate(std::string_view text, std::string_view needle, const 
     bytes[k] = kOnes * static_cast<unsigned char>(needle[probes.at[k]]);
   }
   // A word at start i reads text[i + probe, i + probe + kStep): within the
-  // text while i + kStep <= starts, as probe <= m - 1.
+  // text while i + kStep <= starts, as probe <= m - 1. The loop tests three
+  // probes, the pair and the last byte (ProbesFor's first three), and only a
+  // word that passes them loads the fourth: on digits one step in 60 does,
+  // and the loop saves a quarter of its loads, XORs and ORs. A step's words
+  // share one branch.
   std::size_t i = from;
-  for (; i + 2 * kStep <= starts; i += 2 * kStep) {
-    const Word low = Differ(at, bytes, i);
-    const Word high = Differ(at, bytes, i + kStep);
-    if ((ZeroMarks(low) | ZeroMarks(high)) != 0) [[unlikely]] {
-      if (ZeroMarks(low) != 0) return i + FirstByte(ZeroBytes(low));
-      return i + kStep + FirstByte(ZeroBytes(high));
+  for (; i + kWords * kStep <= starts; i += kWords * kStep) {
+    Word differ[kWords];
+    Word marks = 0;
+    for (std::size_t w = 0; w < kWords; ++w) {
+      differ[w] = Differ<kProbeCount - 1>(at, bytes, i + w * kStep);
+      marks |= ZeroMarks(differ[w]);
+    }
+    if (marks != 0) [[unlikely]] {
+      const int last = kProbeCount - 1;
+      for (std::size_t w = 0; w < kWords; ++w) {
+        const std::size_t word = i + w * kStep;
+        const Word agree = ZeroBytes(differ[w] | (LoadWord(at[last] + word) ^ bytes[last]));
+        if (agree != 0) return word + FirstByte(agree);
+      }
     }
   }
   for (; i < starts; ++i) {
