@@ -135,8 +135,8 @@ SearchKernel BestSearchKernel();
 std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
                               std::string_view needle);
 
-// The kernels. The SSE2 and AVX2 ones exist only in x86-64 builds, the NEON
-// one only in 64-bit ARM builds.
+// The kernels. The SSE2 and AVX2 ones exist only in x86 builds (64-bit and
+// 32-bit), the NEON one only in ARM builds.
 extern const SearchKernel kSearchKernelScalar;
 extern const SearchKernel kSearchKernelSse2;
 extern const SearchKernel kSearchKernelAvx2;

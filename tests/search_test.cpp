@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -385,8 +389,23 @@ TEST(SearchKernels, ListThePortableKernelTheBaselineAndTheBest) {
 #if defined(__x86_64__)
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[1], "sse2");
+#elif defined(__i386__)
+  if (__builtin_cpu_supports("sse2")) {
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[1], "sse2");
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
+  }
 #elif defined(__aarch64__)
   EXPECT_EQ(names, (std::vector<std::string_view>{"scalar", "neon"}));
+#elif defined(__arm__) && defined(__linux__)
+  if ((getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0) {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar", "neon"}));
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
+  }
+#else
+  EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
 #endif
   EXPECT_NE(std::find(names.begin(), names.end(), BestSearchKernel().name), names.end());
 }
