@@ -12,8 +12,12 @@
 //   vector registers. At most m + 4 vector compares per register of a block,
 //   so linear with a constant bound by 32 even on text such as "000...0";
 //   text of period 1 or 2 passes no probes at all.
-// - Everything else: the kernel's candidate filter, each candidate confirmed
-//   by comparing the needle 8 bytes at a time. The bytes compared are counted,
+// - Everything else (longer needles; any needle on a CPU without a vector
+//   kernel): the kernel's candidate filter on four probe bytes chosen
+//   anywhere in the needle (ProbesFor), each candidate confirmed by comparing
+//   the needle 8 bytes at a time. Runs and text of period 1 or 2 pass no
+//   probes, and periodic text that agrees with the needle up to its last
+//   bytes fails at them, so those cost the filter's pass alone. The bytes compared are counted,
 //   and once they pass kCompareBudget times the text passed over plus the
 //   needle's length, candidates have stopped paying (runs, periodic text) and
 //   Two-Way takes the rest of the text: O(m) to factorise the needle, at most
@@ -37,10 +41,11 @@ namespace {
 // it bounds confirmation at 2(n + m) compares, and Two-Way adds at most 2n.
 // On the digits the probes leave about one candidate per 10,000 starts and
 // most cost a byte or two, so the count stays far below the budget and
-// Two-Way never starts (the benchmark's "digits/long" rows). On runs and
-// periodic text each start is a candidate costing up to m bytes: for 1,000
-// zeros and a 1 over zeros the budget runs out at the third candidate, and
-// Two-Way's linear time takes the rest ("zeros/0x1000 1").
+// Two-Way never starts (the benchmark's "digits/long" rows). Where the probes
+// let many starts through, such as a needle that differs from a periodic text
+// only between probes, each start is a candidate costing up to m bytes: the
+// budget runs out within a few of them, and Two-Way's linear time takes the
+// rest.
 constexpr std::size_t kCompareBudget = 2;
 
 // How many leading bytes a and b share, of the first `size`.

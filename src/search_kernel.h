@@ -10,7 +10,8 @@
 // first, for needles of 7 bytes and more) and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
 // for everything else. The inline functions here are baseline code for every
-// caller: search_avx2.cpp includes this header before its AVX2 target region.
+// caller: the SSE2, AVX2 and (on 32-bit ARM) NEON files include this header
+// before their target regions.
 
 // Needles up to this length are searched by a kernel's find_short, which
 // confirms its own candidates: a few in a block one by one with SameBytes (at

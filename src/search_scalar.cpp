@@ -6,9 +6,9 @@
 // 32 starts and one branch, where a memchr for one probe byte stops every ten
 // bytes of digits. On x86-64 it scans the digits at about 4 times memchr's
 // time (bench/search_bench.cpp, the "scalar" rows), against 18 for memchr on
-// the first probe byte; unrolled 2 words a step it took 6. Candidates come back in
-// text order on big- and little-endian CPUs alike: only FirstByte knows which
-// end of a word the first byte in memory is. Confirmation is search.cpp's, 8
+// the first probe byte; 2 words a step took 6. Candidates come back in text
+// order on big- and little-endian CPUs alike: only FirstByte knows which end
+// of a word the first byte in memory is. Confirmation is search.cpp's, 8
 // bytes a compare.
 
 #include <bit>
