@@ -26,6 +26,7 @@
 
 #include "search.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,6 +49,14 @@ namespace {
 // rest.
 constexpr std::size_t kCompareBudget = 2;
 
+// A candidate is first compared on this many needle bytes from its first
+// probe on (or up to its end), where the filter has just read the text: on
+// the digits nearly every false candidate fails there. Its start lies m bytes
+// back, out of the cache for a needle of megabytes: confirming from the start
+// made the 10 MB needle's scan 1.5 to 1.8 times memchr's time, against 1.2
+// to 1.3 with the probes at the needle's start.
+constexpr std::size_t kNearBytes = 16;
+
 // How many leading bytes a and b share, of the first `size`.
 std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
   std::size_t i = 0;
@@ -68,12 +77,17 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
   if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
 
   const Probes probes = ProbesFor(needle);
+  const std::size_t near = m < kNearBytes ? 0 : std::min(probes.at[0], m - kNearBytes);
   std::size_t compared = 0;
   for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
        c = kernel.next_candidate(text, needle, probes, c + 1)) {
-    const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
-    if (same == m) return static_cast<std::int64_t>(c);
-    compared += same + 1;
+    if (m >= kNearBytes && !SameBytes(text.data() + c + near, needle.data() + near, kNearBytes)) {
+      compared += kNearBytes;
+    } else {
+      const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
+      if (same == m) return static_cast<std::int64_t>(c);
+      compared += same + 1;
+    }
     if (compared > kCompareBudget * (c + m)) {
       const std::int64_t rest = TwoWaySearch(text.substr(c + 1), needle);
       return rest < 0 ? -1 : static_cast<std::int64_t>(c + 1) + rest;
