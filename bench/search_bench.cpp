@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,6 +163,27 @@ void RegisterAll() {
   }
   Register("01s/0x32", zero_one, Repeat("0", 32), ContainsSubstring, -1, zero_one_floor);
   Register("01s/(10)x16", zero_one, Repeat("10", 32), ContainsSubstring, 1, zero_one_floor);
+
+  // A needle that agrees with the text up to its last byte: 100 random digits
+  // r, the text r[0, p) repeated (period p), the needle the text's first 100
+  // bytes with the last one changed. Every p-th start agrees with all of it but
+  // that byte, unless the filter looks at it.
+  static std::string periodic[4];
+  std::mt19937 rng(20000619);
+  std::string random(100, '0');
+  for (char& c : random) c = static_cast<char>('0' + rng() % 10);
+  const std::size_t periods[] = {1, 2, 10, 100};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const std::size_t p = periods[k];
+    periodic[k] = Repeat(std::string_view(random).substr(0, p), 100'000'000);
+    std::string date = periodic[k].substr(0, 100);
+    date.back() = date.back() == '0' ? '1' : '0';
+    const std::string text = "period " + std::to_string(p);
+    const Floor floor = std::make_shared<double>(FloorSeconds(periodic[k]));
+    Register(text + "/floor", periodic[k], "x", MemchrFloor, -1, floor);
+    Register(text + "/random 100, last changed", periodic[k], date, ContainsSubstring, -1, floor);
+    Register(text + "/random 100, last changed/scalar", periodic[k], date, Scalar, -1, floor);
+  }
 }
 
 }  // namespace

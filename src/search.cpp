@@ -12,8 +12,12 @@
 //   vector registers. At most m + 4 vector compares per register of a block,
 //   so linear with a constant bound by 32 even on text such as "000...0";
 //   text of period 1 or 2 passes no probes at all.
-// - Everything else: the kernel's candidate filter, each candidate confirmed
-//   by comparing the needle 8 bytes at a time. The bytes compared are counted,
+// - Everything else (longer needles; any needle on a CPU without a vector
+//   kernel): the kernel's candidate filter on four probe bytes chosen
+//   anywhere in the needle (ProbesFor), each candidate confirmed by comparing
+//   the needle 8 bytes at a time. Runs and text of period 1 or 2 pass no
+//   probes, and periodic text that agrees with the needle up to its last
+//   bytes fails at them, so those cost the filter's pass alone. The bytes compared are counted,
 //   and once they pass kCompareBudget times the text passed over plus the
 //   needle's length, candidates have stopped paying (runs, periodic text) and
 //   Two-Way takes the rest of the text: O(m) to factorise the needle, at most
@@ -22,6 +26,7 @@
 
 #include "search.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,11 +42,20 @@ namespace {
 // it bounds confirmation at 2(n + m) compares, and Two-Way adds at most 2n.
 // On the digits the probes leave about one candidate per 10,000 starts and
 // most cost a byte or two, so the count stays far below the budget and
-// Two-Way never starts (the benchmark's "digits/long" rows). On runs and
-// periodic text each start is a candidate costing up to m bytes: for 1,000
-// zeros and a 1 over zeros the budget runs out at the third candidate, and
-// Two-Way's linear time takes the rest ("zeros/0x1000 1").
+// Two-Way never starts (the benchmark's "digits/long" rows). Where the probes
+// let many starts through, such as a needle that differs from a periodic text
+// only between probes, each start is a candidate costing up to m bytes: the
+// budget runs out within a few of them, and Two-Way's linear time takes the
+// rest.
 constexpr std::size_t kCompareBudget = 2;
+
+// A candidate is first compared on this many needle bytes from its first
+// probe on (or up to its end), where the filter has just read the text: on
+// the digits nearly every false candidate fails there. Its start lies m bytes
+// back, out of the cache for a needle of megabytes: confirming from the start
+// made the 10 MB needle's scan 1.5 to 1.8 times memchr's time, against 1.2
+// to 1.3 with the probes at the needle's start.
+constexpr std::size_t kNearBytes = 16;
 
 // How many leading bytes a and b share, of the first `size`.
 std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
@@ -63,12 +77,17 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
   if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
 
   const Probes probes = ProbesFor(needle);
+  const std::size_t near = m < kNearBytes ? 0 : std::min(probes.at[0], m - kNearBytes);
   std::size_t compared = 0;
   for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
        c = kernel.next_candidate(text, needle, probes, c + 1)) {
-    const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
-    if (same == m) return static_cast<std::int64_t>(c);
-    compared += same + 1;
+    if (m >= kNearBytes && !SameBytes(text.data() + c + near, needle.data() + near, kNearBytes)) {
+      compared += kNearBytes;
+    } else {
+      const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
+      if (same == m) return static_cast<std::int64_t>(c);
+      compared += same + 1;
+    }
     if (compared > kCompareBudget * (c + m)) {
       const std::int64_t rest = TwoWaySearch(text.substr(c + 1), needle);
       return rest < 0 ? -1 : static_cast<std::int64_t>(c + 1) + rest;

@@ -10,7 +10,8 @@
 // first, for needles of 7 bytes and more) and, for short needles, also
 // confirms the survivors; search.cpp owns the exact check and the linear bound
 // for everything else. The inline functions here are baseline code for every
-// caller: search_avx2.cpp includes this header before its AVX2 target region.
+// caller: the SSE2, AVX2 and (on 32-bit ARM) NEON files include this header
+// before their target regions.
 
 // Needles up to this length are searched by a kernel's find_short, which
 // confirms its own candidates: a few in a block one by one with SameBytes (at
@@ -25,19 +26,24 @@ inline constexpr int kProbeCount = 4;
 // The widest vector a kernel loads, in bytes (AVX2's).
 inline constexpr std::size_t kWidestVector = 32;
 
-// The probes, all within the needle's first w = min(m, 32) bytes, so that all
-// loads stay within one pass over the text whatever the needle length: the
-// first byte, the last, and a pair x, x + 2 with needle[x] != needle[x + 2]
-// (the pair nearest the middle). Text of period 1 or 2, such as "000...0" or
-// "0101...01", has text[i] == text[i + 2] everywhere, so no start in it agrees
-// with both bytes of the pair and it leaves no candidate at all; probes that
-// missed the bytes where the needle breaks the text's period would let every
-// start through, each costing a compare of every needle byte. A needle
-// without such a pair has period 2 over those w bytes; its probes are then 0
-// and 1, and in text of period 1 or 2 the first start that agrees with both
-// is an occurrence when m <= 32. On digit text four distinct probes leave
-// about one candidate per 10,000 positions (a pair at an end of the needle
-// leaves three distinct probes: one per 1,000).
+// The probes: four needle offsets, anywhere in the needle, around x, x + 2,
+// the pair of differing bytes two apart nearest its end, and with its last
+// byte among them: x, x + 2, m - 1, then the nearest neighbours of x not yet
+// taken (x + 1 first). O(m) to choose, once per search; all four lie within
+// 8 bytes of each other unless the needle ends in a run of period 1 or 2, so
+// the filter reads the text as one pass.
+//   - Text of period 1 or 2, such as "000...0" or "0101...01", has
+//     text[i] == text[i + 2] everywhere, so no start in it agrees with both
+//     bytes of the pair and it leaves no candidate at all, whatever the
+//     needle's length ("0...01" over zeros). A needle without such a pair has
+//     period 2; x is then m - 3, its probes take two neighbours, and in text
+//     of period 1 or 2 a start that agrees with both is an occurrence.
+//   - A needle that agrees with periodic text up to a byte near its end (the
+//     text's own first bytes with the last one changed) fails at the last
+//     byte at every start that would cost a long confirmation.
+//   - On digit text four distinct probes leave about one candidate per
+//     10,000 starts.
+// A needle of 1 to 3 bytes repeats its last offset.
 //
 // Made once per search, so that next_candidate sets nothing up: `at` holds
 // the probes' offsets in the needle, `bytes` the needle's byte at each,
@@ -48,25 +54,35 @@ struct Probes {
 };
 
 inline Probes ProbesFor(std::string_view needle) {
-  const auto with_bytes = [needle](Probes probes) {
-    for (int k = 0; k < kProbeCount; ++k) {
-      std::memset(probes.bytes[k], needle[probes.at[k]], sizeof probes.bytes[k]);
-    }
-    return probes;
-  };
-  const std::size_t w = needle.size() < kShortNeedleMax ? needle.size() : kShortNeedleMax;
-  if (w >= 3) {
-    const std::size_t last = w - 3;  // the pairs x, x + 2 for x in [0, last]
-    const std::size_t middle = last / 2;
-    for (std::size_t d = 0; d <= last - middle; ++d) {
-      const std::size_t right = middle + d;
-      if (needle[right] != needle[right + 2]) return with_bytes({{0, right, right + 2, w - 1}, {}});
-      if (d > middle) continue;
-      const std::size_t left = middle - d;
-      if (needle[left] != needle[left + 2]) return with_bytes({{0, left, left + 2, w - 1}, {}});
+  const std::size_t m = needle.size();
+  std::size_t x = m >= 3 ? m - 3 : 0;
+  for (std::size_t k = m; k >= 3; --k) {
+    if (needle[k - 3] != needle[k - 1]) {
+      x = k - 3;
+      break;
     }
   }
-  return with_bytes({{0, w > 1 ? std::size_t{1} : std::size_t{0}, (w - 1) / 2, w - 1}, {}});
+  Probes probes{};
+  int count = 0;
+  const auto take = [&probes, &count, m](std::size_t at) {
+    if (at >= m || count == kProbeCount) return;
+    for (int k = 0; k < count; ++k) {
+      if (probes.at[k] == at) return;
+    }
+    probes.at[count++] = at;
+  };
+  take(x);
+  take(x + 2);
+  take(m - 1);
+  for (std::size_t d = 1; d <= kProbeCount; ++d) {
+    take(x + d);
+    if (d <= x) take(x - d);
+  }
+  for (; count < kProbeCount; ++count) probes.at[count] = m - 1;
+  for (int k = 0; k < kProbeCount; ++k) {
+    std::memset(probes.bytes[k], needle[probes.at[k]], sizeof probes.bytes[k]);
+  }
+  return probes;
 }
 
 // Whether the text at `t` agrees with `needle` on the probes.
@@ -120,8 +136,8 @@ SearchKernel BestSearchKernel();
 std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
                               std::string_view needle);
 
-// The kernels. The SSE2 and AVX2 ones exist only in x86-64 builds, the NEON
-// one only in 64-bit ARM builds.
+// The kernels. The SSE2 and AVX2 ones exist only in x86 builds (64-bit and
+// 32-bit), the NEON one only in ARM builds.
 extern const SearchKernel kSearchKernelScalar;
 extern const SearchKernel kSearchKernelSse2;
 extern const SearchKernel kSearchKernelAvx2;

@@ -1,5 +1,8 @@
-// The SSE2 kernel, the x86-64 baseline: every x86-64 CPU runs it, so it needs
-// no target region. A block of 64 start positions is four 16-byte vectors.
+// The SSE2 kernel. A block of 64 start positions is four 16-byte vectors.
+// Every x86-64 CPU runs it, and there the target region below changes
+// nothing; Debian's 32-bit x86 is built for the i686 without SSE, so there
+// the region confines SSE2 to this file's own code, as search_avx2.cpp does
+// AVX2, and search_kernel_x86.cpp calls it only when the CPU has SSE2.
 
 #include <emmintrin.h>
 
@@ -8,6 +11,15 @@
 #include <string_view>
 
 #include "search_kernel.h"
+
+// Every header above stays baseline code (see search_avx2.cpp).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("sse2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("sse2")
+#endif
+
 #include "search_vector.h"
 
 namespace {
@@ -33,3 +45,9 @@ struct Sse2 {
 }  // namespace
 
 constexpr SearchKernel kSearchKernelSse2{"sse2", FindShort<Sse2>, NextCandidate<Sse2>};
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -28,7 +28,7 @@ TEST(ContainsSubstring, ReadsNothingOutsideTheText) {
   std::memset(begin, '0', size);
 
   const std::size_t text_sizes[] = {1, 2, 31, 32, 63, 64, 65, 100, 127, 128, 129, 200, 4 * 4096};
-  const std::size_t needle_sizes[] = {1, 2, 3, 7, 8, 16, 31, 32, 33, 64, 65, 100};
+  const std::size_t needle_sizes[] = {1, 2, 3, 7, 8, 16, 31, 32, 33, 64, 65, 100, 1000, 4097};
   for (const SearchKernel& kernel : SupportedSearchKernels()) {
     for (const std::size_t n : text_sizes) {
       if (n > size) continue;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__arm__) && defined(__linux__)
+#include <sys/auxv.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -232,7 +236,7 @@ namespace {
 // Needles of 1-40 bytes with period 1 or 2 ("aaa", "abab") as they are and
 // with one or two letters changed at every pair of positions, each with the
 // probes' cases: a pair of differing bytes two apart at the first, the last
-// or no pair position, inside or past the first 32 bytes.
+// or no pair position.
 std::vector<std::string> PeriodicNeedles() {
   std::vector<std::string> needles;
   for (std::size_t m = 1; m <= 40; ++m) {
@@ -287,20 +291,86 @@ TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnPeriodicText) {
 }
 
 TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
-  // Such text ("000...0", "0101...01") must leave the vector kernels nothing
-  // to confirm byte by byte: each start that agrees on the probes is an
-  // occurrence of a needle up to 32 bytes.
+  // Such text ("000...0", "0101...01") must leave the kernels nothing to
+  // confirm byte by byte: each start that agrees on the probes is an
+  // occurrence, whatever the needle's length.
   for (const std::string& date : PeriodicNeedles()) {
-    if (date.size() > kShortNeedleMax) continue;
     const Probes probes = ProbesFor(date);
     for (const std::size_t at : probes.at) ASSERT_LT(at, date.size()) << date;
-    ASSERT_EQ(probes.at[0], 0u) << date;  // the scalar kernel's memchr byte
     for (const std::string_view period : {"a", "b", "ab", "ba"}) {
       std::string s;
       while (s.size() < date.size() + 2) s += period;
       for (std::size_t c = 0; c + date.size() <= s.size(); ++c) {
         if (!ProbesAgree(s.data() + c, date, probes)) continue;
         ASSERT_EQ(s.compare(c, date.size(), date), 0) << date << " at " << c << " of " << s;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Every candidate a kernel's filter gives over `text`, in order.
+std::vector<std::size_t> Candidates(const SearchKernel& kernel, std::string_view text,
+                                    std::string_view needle) {
+  std::vector<std::size_t> candidates;
+  const Probes probes = ProbesFor(needle);
+  for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
+       c = kernel.next_candidate(text, needle, probes, c + 1)) {
+    candidates.push_back(c);
+  }
+  return candidates;
+}
+
+}  // namespace
+
+TEST(SearchKernels, FilterLetsNoFalseCandidateThroughRunsOfLongNeedles) {
+  // Long needles of period 1 or 2 with one letter changed anywhere, over text
+  // of period 1 or 2: each kernel's filter must pass only occurrences, so
+  // that "0...01" over zeros costs no confirmation at all, wherever the 1 is.
+  constexpr std::size_t kLengths[] = {33, 64, 65, 100, 1000, 4097};
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    for (const std::size_t m : kLengths) {
+      for (const std::string_view period : {"a", "ab", "ba"}) {
+        std::string date;
+        while (date.size() < m) date += period;
+        date.resize(m);
+        for (const std::size_t flip : {std::size_t{0}, std::size_t{1}, m / 2, m - 2, m - 1, m}) {
+          std::string near = date;
+          if (flip < m) near[flip] = near[flip] == 'a' ? 'b' : 'a';
+          for (const std::string_view text_period : {"a", "b", "ab", "ba"}) {
+            std::string s;
+            while (s.size() < m + 300) s += text_period;
+            for (const std::size_t c : Candidates(kernel, s, near)) {
+              ASSERT_EQ(s.compare(c, m, near), 0)
+                  << kernel.name << ": m " << m << ", flip " << flip << ", at " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchKernels, FilterRejectsStartsWherePeriodicTextBreaksTheNeedleAtItsEnd) {
+  // Text of period p and a needle of its own first bytes with the last one
+  // changed: every p-th start agrees with all of the needle but that byte,
+  // and none of them may be a candidate.
+  constexpr std::size_t kPeriods[] = {3, 5, 10, 37, 100};
+  constexpr std::size_t kLengths[] = {33, 100, 101, 300};
+  std::mt19937 rng(19491001);
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    for (const std::size_t p : kPeriods) {
+      std::string unit(p, '0');
+      for (char& c : unit) c = static_cast<char>('0' + rng() % 10);
+      std::string s;
+      while (s.size() < 2000) s += unit;
+      for (const std::size_t m : kLengths) {
+        std::string date = s.substr(0, m);
+        date.back() = date.back() == '0' ? '1' : '0';
+        for (const std::size_t c : Candidates(kernel, s, date)) {
+          ASSERT_NE(c % p, 0u) << kernel.name << ": p " << p << ", m " << m << ", at " << c;
+        }
       }
     }
   }
@@ -319,8 +389,23 @@ TEST(SearchKernels, ListThePortableKernelTheBaselineAndTheBest) {
 #if defined(__x86_64__)
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[1], "sse2");
+#elif defined(__i386__)
+  if (__builtin_cpu_supports("sse2")) {
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[1], "sse2");
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
+  }
 #elif defined(__aarch64__)
   EXPECT_EQ(names, (std::vector<std::string_view>{"scalar", "neon"}));
+#elif defined(__arm__) && defined(__linux__)
+  if ((getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0) {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar", "neon"}));
+  } else {
+    EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
+  }
+#else
+  EXPECT_EQ(names, (std::vector<std::string_view>{"scalar"}));
 #endif
   EXPECT_NE(std::find(names.begin(), names.end(), BestSearchKernel().name), names.end());
 }
