@@ -1,9 +1,14 @@
-# pi_test_emulator(<command-var> <properties-var>)
+# pi_test_emulator(<command-var> <properties-var> [<baseline-command-var>])
 #
 # A cross build's tests run the target's programs on this machine under an
 # emulator: wine for Windows, qemu-user for Linux on another processor. Sets
 # <command-var> to the command that goes in front of a target program and
 # <properties-var> to the test properties that every test running one needs.
+# qemu emulates by default a CPU with every feature it knows (NEON, AVX2, ...),
+# so that each of the search's kernels runs; <baseline-command-var>, if given,
+# is set to a command that emulates instead the oldest CPU the target's Debian
+# port supports, on which an instruction beyond it is an illegal instruction
+# (empty for Windows).
 
 function(pi_test_emulator command_var properties_var)
   if(WIN32)
@@ -34,8 +39,21 @@ function(pi_test_emulator command_var properties_var)
     set_tests_properties(wine-stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 90)
     set(${command_var} env ${environment} "${PI_WINE}" PARENT_SCOPE)
     set(${properties_var} FIXTURES_REQUIRED wine PARENT_SCOPE)
+    if(ARGC GREATER 2)
+      set(${ARGV2} "" PARENT_SCOPE)
+    endif()
   else()
-    set(qemu qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+    # qemu-user names most processors as GNU triples do, but not these.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+      set(cpu arm)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i[3-6]86$")
+      set(cpu i386)
+    elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "powerpc64le")
+      set(cpu ppc64le)
+    else()
+      set(cpu ${CMAKE_SYSTEM_PROCESSOR})
+    endif()
+    set(qemu qemu-${cpu}-static)
     find_program(PI_QEMU ${qemu})
     if(NOT PI_QEMU)
       message(FATAL_ERROR "Testing a cross build for ${CMAKE_SYSTEM_PROCESSOR} needs ${qemu}: "
@@ -51,5 +69,25 @@ function(pi_test_emulator command_var properties_var)
     endif()
     set(${command_var} ${command} PARENT_SCOPE)
     set(${properties_var} "" PARENT_SCOPE)
+
+    # The CPU models nearest each port's baseline: arm64 ARMv8.0-A (the
+    # Cortex-A53 of a Raspberry Pi 3); armhf ARMv7 with VFPv3-D16 and no NEON,
+    # which among qemu's models only the Cortex-R5F has; i386 an i686 without
+    # SSE; ppc64el POWER8; riscv64 RV64GC (SiFive U54). qemu cannot emulate
+    # s390x's z196 model, and of what came after it stops only the vector
+    # facility (z13), so s390x gets qemu's own model without that.
+    set(baseline_aarch64 cortex-a53)
+    set(baseline_arm cortex-r5f)
+    set(baseline_i686 pentium2)
+    set(baseline_powerpc64le power8)
+    set(baseline_riscv64 sifive-u54)
+    set(baseline_s390x qemu,vx=off,vxeh=off,vxeh2=off,vxpd=off,vxpdeh=off)
+    if(ARGC GREATER 2)
+      set(model "${baseline_${CMAKE_SYSTEM_PROCESSOR}}")
+      if(NOT model)
+        message(FATAL_ERROR "No baseline CPU is known for ${CMAKE_SYSTEM_PROCESSOR}")
+      endif()
+      set(${ARGV2} ${command} -cpu ${model} PARENT_SCOPE)
+    endif()
   endif()
 endfunction()
