@@ -134,8 +134,9 @@ set(built_using "")
 foreach(package IN LISTS packages)
   set(copyright "/usr/share/doc/${package}/copyright")
   if(NOT EXISTS "${copyright}")
+    list(JOIN files_${package} ", " files)
     message(FATAL_ERROR "${copyright} is missing; ${PROGRAM} links files of ${package} "
-                        "(${files_${package}}), whose notice it must carry: "
+                        "(${files}), whose notice it must carry: "
                         "apt-get install --reinstall ${package} (with /usr/share/doc kept: "
                         "see path-exclude in /etc/dpkg/dpkg.cfg.d)")
   endif()

@@ -11,6 +11,7 @@
 # the other tests to make none. Where no root can be made (not root, no
 # debootstrap, no network), the script says SKIPPED and why, and succeeds.
 
+cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
 
 foreach(input DEB ROOT11 ROOT13 DEBOOTSTRAP CHROOT DPKG_DEB)
