@@ -167,16 +167,17 @@ foreach(key IN LISTS texts)
   string(APPEND bodies "${rule}\n${names}\n${rule}\n\n${text_${key}}\n")
 endforeach()
 
-set(notices
-    "${PROGRAM} is linked statically: it carries the parts it uses of the libraries\n"
-    "below, each under its own terms. The files of the Debian packages its link\n"
-    "took parts of:\n\n${heads}\n"
-    "The notices that follow are those packages' copyright files. Where one puts a\n"
-    "part under the GNU Lesser General Public License: the program itself is free\n"
-    "software under the MIT licence, and its build links it again from its source,\n"
-    "so that you may relink it with a modified library, as that licence asks.\n\n"
-    "${bodies}")
-string(JOIN "" notices ${notices})
+# CONCAT, not a list: the notices hold semicolons.
+string(
+  CONCAT notices
+         "${PROGRAM} is linked statically: it carries the parts it uses of the libraries\n"
+         "below, each under its own terms. The files of the Debian packages its link\n"
+         "took parts of:\n\n${heads}\n"
+         "The notices that follow are those packages' copyright files. Where one puts a\n"
+         "part under the GNU Lesser General Public License: the program itself is free\n"
+         "software under the MIT licence, and its build links it again from its source,\n"
+         "so that you may relink it with a modified library, as that licence asks.\n\n"
+         "${bodies}")
 
 # The licences the notices refer to by their Debian path, each once.
 string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9+-]+([.][A-Za-z0-9+-]+)*" refs
