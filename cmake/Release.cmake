@@ -1,25 +1,43 @@
-# The release: target "release" writes to PI_RELEASE_DIR the archive of each
-# platform (Packaging.cmake), this tree's and those of the cross builds in
-# win64/ and arm64/ (the presets release-win64 and release-arm64), and
-# SHA256SUMS over them for `sha256sum -c`. The same commit gives the same bytes
-# in any clone at any path: see MakeRelease.cmake for the archives, the presets
-# for the executables.
+# The release: target "release" writes to PI_RELEASE_DIR the downloads of each
+# platform (Packaging.cmake), this tree's and those of the cross builds below,
+# and SHA256SUMS over them for `sha256sum -c --ignore-missing`. The same commit
+# gives the same bytes in any clone at any path: see PackRelease.cmake and
+# MakeDeb.cmake for the downloads, the presets for the executables.
 
-if(NOT PI_PLATFORM STREQUAL "linux-x86_64")
+include("${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake")
+
+# The cross builds, <tree>=<platform>: each a tree of its own in <tree>/,
+# configured from the same sources with preset release-<tree>, so its flags
+# stay in CMakePresets.json next to the native ones. Another platform is one
+# more entry (and its preset, and its branch in pi_platform).
+set(pi_release_cross win64=win64 arm64=linux-arm64)
+
+pi_platform(pi_release_platform)
+if(NOT pi_release_platform STREQUAL "linux-x86_64")
   message(FATAL_ERROR "PI_RELEASE_DIR is for a native build on x86-64 Linux, which makes the "
                       "cross builds itself")
 endif()
-include("${CMAKE_CURRENT_LIST_DIR}/RequireTools.cmake")
-require_tools("A release" PI_ZIP PI_TAR PI_GZIP)
+set(pi_release_platforms ${pi_release_platform})
+foreach(entry IN LISTS pi_release_cross)
+  string(REGEX REPLACE "^.*=" "" platform "${entry}")
+  list(APPEND pi_release_platforms ${platform})
+endforeach()
+pi_require_packing_tools("A release" ${pi_release_platforms})
 
-pi_add_archive(release-${PI_PLATFORM} "${PI_RELEASE_DIR}")
+add_custom_target(release-native)
+pi_add_archive(release-archive FOLDER "${PI_RELEASE_DIR}" PLATFORM ${pi_release_platform}
+               NOTICES notices)
+pi_debian_architecture(${pi_release_platform} pi_release_architecture)
+pi_add_deb(release-deb FOLDER "${PI_RELEASE_DIR}" ARCHITECTURE ${pi_release_architecture}
+           NOTICES notices)
+add_dependencies(release-native release-archive release-deb)
 
-# Each cross build is a tree of its own, configured from the same sources with
-# its own preset, so its flags stay in CMakePresets.json next to the native
-# ones; it packs its archive into PI_RELEASE_DIR with its own target "archive".
-# The trees build side by side, and beside this one's packing.
+# Each cross tree makes its downloads in PI_RELEASE_DIR with its own target
+# "packages". The trees build side by side, and beside this one's packing.
 include(ExternalProject)
-foreach(tree win64 arm64)
+set(pi_release_trees release-native)
+foreach(entry IN LISTS pi_release_cross)
+  string(REGEX REPLACE "=.*$" "" tree "${entry}")
   set(dir "${CMAKE_BINARY_DIR}/${tree}")
   ExternalProject_Add(
     release-${tree}
@@ -27,18 +45,22 @@ foreach(tree win64 arm64)
     BINARY_DIR "${dir}"
     CONFIGURE_COMMAND "${CMAKE_COMMAND}" -S "${PROJECT_SOURCE_DIR}" -B "${dir}" --preset
                       release-${tree} -D "PI_PACKAGE_DIR=${PI_RELEASE_DIR}"
-    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${dir}" --target archive
+    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${dir}" --target packages
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON)
+  list(APPEND pi_release_trees release-${tree})
 endforeach()
 
-set(pi_release_name "pi-birthday-${PROJECT_VERSION}")
-set(pi_release_archives "${pi_release_name}-linux-arm64.tar.gz"
-                        "${pi_release_name}-linux-x86_64.tar.gz" "${pi_release_name}-win64.zip")
+set(pi_release_files "")
+foreach(platform IN LISTS pi_release_platforms)
+  pi_downloads(${platform} files)
+  list(APPEND pi_release_files ${files})
+endforeach()
+list(SORT pi_release_files)
 add_custom_target(
   release
-  COMMAND "${CMAKE_COMMAND}" -D "OUT=${PI_RELEASE_DIR}" -D "SUMS=${pi_release_archives}" -P
-          "${CMAKE_CURRENT_LIST_DIR}/MakeRelease.cmake"
+  COMMAND "${CMAKE_COMMAND}" -D "OUT=${PI_RELEASE_DIR}" -D "FILES=${pi_release_files}" -P
+          "${CMAKE_CURRENT_LIST_DIR}/WriteSums.cmake"
   COMMENT "Writing ${PI_RELEASE_DIR}/SHA256SUMS"
   VERBATIM)
-add_dependencies(release release-${PI_PLATFORM} release-win64 release-arm64)
+add_dependencies(release ${pi_release_trees})
