@@ -1,8 +1,8 @@
 # The downloads of each platform, made the one reproducible way wherever they
 # are made:
 #   pi-birthday-<version>-win64.zip            pi-birthday.exe and its texts
-#   pi-birthday-<version>-linux-<cpu>.tar.gz   pi-birthday and its texts (cpu x86_64 or arm64)
-#   pi-birthday_<version>_<arch>.deb           the Linux program as a Debian package (amd64, arm64)
+#   pi-birthday-<version>-linux-<cpu>.tar.gz   pi-birthday and its texts (cpu x86_64, arm64 or armhf)
+#   pi-birthday_<version>_<arch>.deb           the Linux program as a Debian package (amd64, arm64, armhf)
 # where the texts are README.txt (the usage), LICENSE.txt and NOTICES.txt (what
 # the executable links statically). Target "packages" makes this tree's into
 # PI_PACKAGE_DIR, target "archive" its archive alone; the release
@@ -35,6 +35,8 @@ function(pi_platform out)
     set(platform linux-x86_64)
   elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(platform linux-arm64)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(arm|armv7.*)$")
+    set(platform linux-armhf)
   else()
     set(platform "")
   endif()

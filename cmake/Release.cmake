@@ -10,7 +10,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake")
 # configured from the same sources with preset release-<tree>, so its flags
 # stay in CMakePresets.json next to the native ones. Another platform is one
 # more entry (and its preset, and its branch in pi_platform).
-set(pi_release_cross win64=win64 arm64=linux-arm64)
+set(pi_release_cross win64=win64 arm64=linux-arm64 armhf=linux-armhf)
 
 pi_platform(pi_release_platform)
 if(NOT pi_release_platform STREQUAL "linux-x86_64")
