@@ -46,12 +46,15 @@ function(pi_add_hidden_digits_test)
 endfunction()
 
 # pi_add_emulated_e2e_tests(DRIVER <pi-e2e> DIGITS <digit file> EMULATOR <command>...
+#                           [BASELINE_EMULATOR <command>...]
 #                           [PROPERTIES <property> <value>...])
 # The end-to-end tests of a cross build, each running the program under
-# EMULATOR and having PROPERTIES. The driver is a POSIX host program, so a cross
-# build borrows a native build's.
+# EMULATOR and having PROPERTIES; with BASELINE_EMULATOR, every case once more
+# under it (e2e-baseline-cpu.<case>). The driver is a POSIX host program, so a
+# cross build borrows a native build's.
 function(pi_add_emulated_e2e_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS" "EMULATOR;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS"
+                        "EMULATOR;BASELINE_EMULATOR;PROPERTIES")
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
   # An address-space or stack limit would bind the emulator, whose own
   # reservations and stack come first (qemu wants 128 MiB for its code cache and
@@ -70,6 +73,15 @@ function(pi_add_emulated_e2e_tests)
     COMMAND ${program}
     WITHOUT ${without}
     PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
+  if(emulated_BASELINE_EMULATOR)
+    pi_add_e2e_tests(
+      e2e-baseline-cpu
+      DRIVER "${emulated_DRIVER}"
+      DIGITS "${emulated_DIGITS}"
+      COMMAND ${emulated_BASELINE_EMULATOR} "$<TARGET_FILE:pi-birthday>"
+      WITHOUT ${without}
+      PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
+  endif()
   if(WIN32)
     # The console path (ReadConsoleW and WriteConsoleW), driven through a
     # terminal; the driver says what the prompt is (pi-e2e --prompt).
