@@ -13,6 +13,7 @@
 #include "builtin_files.h"
 #include "naive_search.h"
 #include "serve_input.h"
+#include "token_reader.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(FindToken, StopsReadingOnceTheTokenCannotOccur) {
   for (const std::size_t held : {0u, 10u, 4096u}) {
     served = 0;
     EXPECT_EQ(FindToken(endless, s, held).index, -1) << held;
-    EXPECT_LE(served, 4096u + 2 * 64 * 1024) << held;
+    EXPECT_LE(served, kHeldTokenMax + 2 * kReadBufferSize) << held;
   }
   // Once a piece is missing from the text, nothing more is read.
   const std::string absent = std::string(5000, '3') + "4" + std::string(200'000, '3');
@@ -127,7 +128,7 @@ TEST(FindToken, TokensOfTheDigitTextAtTheProgramsThreshold) {
       {std::string(digits.substr(99'990'000)), 99'990'000, 10'000},
   };
   for (const DigitCase& c : cases) {
-    const TokenMatch match = FindToken(Serve(c.input, 65536), digits);
+    const TokenMatch match = FindToken(Serve(c.input, kReadBufferSize), digits);
     EXPECT_EQ(match.index, c.index) << c.input.substr(0, 20);
     EXPECT_EQ(match.size, c.size) << c.input.substr(0, 20);
   }
