@@ -1,11 +1,11 @@
 # cmake -D DEB=<pi-birthday_<version>_amd64.deb> -D ROOT11=<absolute dir> -D ROOT13=<absolute dir>
 #       -D DEBOOTSTRAP=<debootstrap> -D CHROOT=<chroot> -D DPKG_DEB=<dpkg-deb>
-#       -P deb_install.cmake
+#       -D DRIVER=<pi-e2e> -P deb_install.cmake
 #
 # The release's Debian package as a user of Debian 11 (bullseye) and of Debian 13
 # (trixie) gets it: in a copy of each minbase root, dpkg -i installs it, the
-# program answers 20000619 from PATH (both roots at once, so the two runs cost
-# one 15 s pause), both man pages are there and read as man pages, and
+# program answers 20000619 from PATH as the end-to-end driver (a test tree's
+# pi-e2e) holds it to (both roots at once, so the two runs cost one pause), both man pages are there and read as man pages, and
 # dpkg --purge removes it and every file and folder it brought. The roots are
 # made by debootstrap where missing (DebianRoot.cmake) and kept: pass those of
 # the other tests to make none. Where no root can be made (not root, no
@@ -14,7 +14,7 @@
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
 
-foreach(input DEB ROOT11 ROOT13 DEBOOTSTRAP CHROOT DPKG_DEB)
+foreach(input DEB ROOT11 ROOT13 DEBOOTSTRAP CHROOT DPKG_DEB DRIVER)
   if(NOT ${input})
     message(FATAL_ERROR "-D ${input}=... is missing")
   endif()
@@ -80,33 +80,24 @@ foreach(release "bullseye;11;${ROOT11}" "trixie;13;${ROOT13}")
   set(before_${run} ${before_${version}})
 endforeach()
 
-# Both runs side by side: each its own output, status and time in milliseconds.
+# Both runs side by side, each the driver's birthday case, its output kept.
 set(script "")
 foreach(run IN LISTS runs)
-  string(
-    APPEND
-    script
-    "( start=$(date +%s%N)\n"
-    "  printf '20000619\\n' | chroot '${run}' /usr/bin/env -i PATH=/usr/bin:/bin pi-birthday"
-    " >'${run}.out' 2>'${run}.err'\n"
-    "  echo $? $(( ($(date +%s%N) - start) / 1000000 )) >'${run}.status' ) &\n")
+  string(APPEND script
+         "( '${DRIVER}' --case birthday -- '${CHROOT}' '${run}' /usr/bin/env -i PATH=/usr/bin:/bin"
+         " pi-birthday >'${run}.out' 2>&1; echo $? >'${run}.status' ) &\n")
 endforeach()
 execute_process(COMMAND sh -c "${script}wait" COMMAND_ERROR_IS_FATAL ANY)
 
-set(expected "请输入生日，(格式为20000619)\n20000619 存在\n位置 57847645\n")
 foreach(run IN LISTS runs)
   file(READ "${run}.out" out)
-  file(READ "${run}.err" err)
   file(STRINGS "${run}.status" status)
-  file(REMOVE "${run}.out" "${run}.err" "${run}.status")
-  separate_arguments(status)
-  list(GET status 0 code)
-  list(GET status 1 ms)
-  if(NOT out STREQUAL expected OR NOT err STREQUAL "" OR NOT code STREQUAL "0" OR ms LESS 15000)
-    message(FATAL_ERROR "in ${run}, pi-birthday from PATH: status ${code} after ${ms} ms, "
-                        "standard output:\n${out}\nstandard error:\n${err}")
+  file(REMOVE "${run}.out" "${run}.status")
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "in ${run}, pi-birthday from PATH:\n${out}")
   endif()
-  message(STATUS "in ${run}: pi-birthday answered 20000619 from PATH, status 0 after ${ms} ms")
+  string(STRIP "${out}" out)
+  message(STATUS "in ${run}: pi-birthday from PATH: ${out}")
 
   foreach(page man1 zh_CN/man1)
     in_root("${run}" text gzip -dc /usr/share/man/${page}/pi-birthday.1.gz)
