@@ -1,5 +1,5 @@
 # cmake -D DEBOOTSTRAP=<debootstrap> -D CHROOT=<chroot> -D ROOT=<absolute dir>
-#       -D DRIVER=<pi-e2e> -D EXE=<program> -P bullseye.cmake
+#       -D DRIVER=<pi-e2e> -D DIGITS=<digit file> -D EXE=<program> -P bullseye.cmake
 #
 # Runs every end-to-end case, all at once, against the program inside a Debian 11
 # (bullseye, glibc 2.31) minbase root, older than the system that built it: a
@@ -21,7 +21,8 @@ string(REGEX MATCH "^[^\n]*" glibc "${glibc}")
 message(STATUS "Debian ${version} in ${ROOT}: ${glibc}")
 
 file(COPY_FILE "${EXE}" "${ROOT}/pi-birthday")
-execute_process(COMMAND "${DRIVER}" -- "${CHROOT}" "${ROOT}" /pi-birthday RESULT_VARIABLE result)
+execute_process(COMMAND "${DRIVER}" --digits "${DIGITS}" -- "${CHROOT}" "${ROOT}" /pi-birthday
+                RESULT_VARIABLE result)
 if(NOT result STREQUAL "0")
   message(FATAL_ERROR "in the Debian 11 root: ${result}")
 endif()
