@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -28,29 +28,31 @@ bool IsWideLead(unsigned char c) { return c == 0xC2 || (c >= 0xE1 && c <= 0xE3);
 // program crash under any stack limit below about 80 KiB (ulimit -s 64 did).
 // One allocation per call, rather than a static buffer, keeps ReadToken free of
 // shared state, so a test or the fuzzer may call it as often as it likes; the
-// program calls it once.
+// program calls it once. The bytes are left uninitialised: only those a read
+// wrote are looked at, and zeroing 64 KiB per call was most of the time of a
+// test that reads two million one-character inputs.
 struct Buffer {
-  std::vector<char> bytes = std::vector<char>(kReadBufferSize);
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kReadBufferSize);
   std::size_t begin = 0;
   std::size_t end = 0;
   bool ended = false;
 };
 
 std::string_view Pending(const Buffer& buffer) {
-  return {buffer.bytes.data() + buffer.begin, buffer.end - buffer.begin};
+  return {buffer.bytes.get() + buffer.begin, buffer.end - buffer.begin};
 }
 
 // Makes at least `wanted` bytes pending unless the input ends first.
 void Fill(Buffer& buffer, const ByteReader& read, std::size_t wanted) {
   while (!buffer.ended && buffer.end - buffer.begin < wanted) {
     if (buffer.begin > 0) {
-      std::memmove(buffer.bytes.data(), buffer.bytes.data() + buffer.begin,
+      std::memmove(buffer.bytes.get(), buffer.bytes.get() + buffer.begin,
                    buffer.end - buffer.begin);
       buffer.end -= buffer.begin;
       buffer.begin = 0;
     }
     const InputRead got =
-        read(std::span<char>(buffer.bytes.data() + buffer.end, buffer.bytes.size() - buffer.end));
+        read(std::span<char>(buffer.bytes.get() + buffer.end, kReadBufferSize - buffer.end));
     if (got.size == 0 || got.ended) buffer.ended = true;
     buffer.end += got.size;
   }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "search.h"
 
@@ -17,7 +17,8 @@ namespace {
 struct Token {
   std::string_view s;
   std::size_t held_max;
-  std::vector<char> held = std::vector<char>(held_max);
+  // Uninitialised, as the reader's buffer: only the bytes read are looked at.
+  std::unique_ptr<char[]> held = std::make_unique_for_overwrite<char[]>(held_max);
   std::size_t size = 0;  // bytes read
   // Once size passes held_max: s[index, index + size) is the token, or -1.
   std::int64_t index = 0;
@@ -43,12 +44,12 @@ std::int64_t Extend(std::string_view s, std::size_t p, std::size_t k, std::strin
 bool Take(Token& token, std::string_view piece) {
   if (!OnLongPath(token)) {
     const std::size_t fits = std::min(piece.size(), token.held_max - token.size);
-    std::copy_n(piece.data(), fits, token.held.data() + token.size);
+    std::copy_n(piece.data(), fits, token.held.get() + token.size);
     token.size += fits;
     piece.remove_prefix(fits);
     if (piece.empty()) return true;
     // The buffer is full and the token goes on: from here on the text holds it.
-    token.index = ContainsSubstring(token.s, {token.held.data(), token.size});
+    token.index = ContainsSubstring(token.s, {token.held.get(), token.size});
   }
   if (token.index != -1) {
     token.index = Extend(token.s, static_cast<std::size_t>(token.index), token.size, piece);
@@ -63,7 +64,7 @@ TokenMatch FindToken(const ByteReader& read, std::string_view s, std::size_t hel
   Token token{.s = s, .held_max = std::min(held, kHeldTokenMax)};
   // One pointer, so the sink is stored in place: no allocation.
   ReadToken(read, [&token](std::string_view piece) { return Take(token, piece); });
-  if (!OnLongPath(token)) token.index = ContainsSubstring(s, {token.held.data(), token.size});
+  if (!OnLongPath(token)) token.index = ContainsSubstring(s, {token.held.get(), token.size});
   if (token.index == -1) return {-1, 0};
   return {token.index, token.size};
 }
