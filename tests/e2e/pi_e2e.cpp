@@ -7,10 +7,11 @@
 // byte, its empty standard error and exit status 0, and, by when each line of
 // the output arrived, that the answer came soon after the input's end and the
 // exit a full pause after the answer; where a case says so, also its peak
-// memory, or runs it under a resource limit. Each run starts in an empty
-// temporary directory, which must still be empty afterwards. FILE is the digit
-// text the program carries, which some cases send as their input. Prints one
-// line per case and exits 1 if any failed.
+// memory or that each line came in one write, or runs it under a resource
+// limit. Each run starts in an empty temporary directory, which must still be
+// empty afterwards. FILE is the digit text the program carries, which some
+// cases send as their input. Prints one line per case and exits 1 if any
+// failed.
 //
 // --list prints the case names, one a line, each followed by what the case
 // needs of the system it runs on (address-limit, stack-limit, file-size-limit,
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,6 +72,7 @@ enum class Output {
   kClosedAfterPrompt,  // a pipe whose reader goes away after the prompt line
   kSlowNonBlock,       // a pipe in non-blocking mode, read from 1 s after the start
   kFile,               // a file, so that a file-size limit applies to it
+  kRecords,            // a socket that keeps each write a record of its own, read as it comes
 };
 
 // A resource limit the program runs under, set as the shell's ulimit sets it.
@@ -200,6 +203,19 @@ const Case kCases[] = {
      .answer = kAtZero,
      .limit = Limit::kFileSize,
      .limit_value = 1},
+    // Each line of up to 4,096 bytes (PIPE_BUF on Linux) in one write, so that
+    // runs sharing one pipe never cut into each other's lines: the answer's
+    // lines, and the longest such line, 4,088 digits and " 存在\n".
+    {.name = "line-per-write",
+     .bytes = "20000619\n",
+     .output = Output::kRecords,
+     .answer = kBirthday},
+    {.name = "longest-line-per-write",
+     .digits = 4088,
+     .bytes = "\n",
+     .output = Output::kRecords,
+     .echoes_digits = true,
+     .answer = kAtZero},
     // A small stack (ulimit -s 16), as some shells and services set: the
     // program's buffers must live elsewhere.
     {.name = "small-stack",
@@ -302,6 +318,17 @@ Pipe MakePipe() {
   return {fds[0], fds[1]};
 }
 
+// A pair of sockets that keep each write a record of its own, which a read
+// returns whole and alone: a line cut into two writes arrives as two reads.
+Pipe MakeRecordSocket() {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) {
+    std::perror("socketpair");
+    std::exit(2);
+  }
+  return {fds[0], fds[1]};
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -333,6 +360,7 @@ struct Received {
   std::string bytes;
   std::vector<double> line_ends;  // when each line feed arrived, in seconds from the start
   std::optional<double> last_byte;
+  std::optional<std::size_t> cut_at;  // where a read first ended inside a line, in bytes
 };
 
 // Reads until the end of input, or only through the first line feed, noting
@@ -350,6 +378,7 @@ void Receive(int fd, Clock::time_point start, Received& received, bool first_lin
         received.line_ends.end(),
         static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')), at);
     received.last_byte = at;
+    if (piece.back() != '\n' && !received.cut_at) received.cut_at = received.bytes.size();
     if (first_line_only && piece.back() == '\n') return;
   }
 }
@@ -458,7 +487,7 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
   child.directory = temp;
 
   Pipe in = MakePipe();
-  Pipe out = MakePipe();
+  Pipe out = c.output == Output::kRecords ? MakeRecordSocket() : MakePipe();
   Pipe err = MakePipe();
   child.in = in.write;
   child.out = out.read;
@@ -625,7 +654,8 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
 
   // Where the answer is seen as it comes, it must come soon after the input's
   // end, and the pause after it.
-  const bool answer_seen = c.output == Output::kPipe || c.output == Output::kSlowNonBlock;
+  const bool answer_seen = c.output == Output::kPipe || c.output == Output::kSlowNonBlock ||
+                           c.output == Output::kRecords;
   if (answer_seen && outcome.out.last_byte) {
     const double last = *outcome.out.last_byte;
     if (outcome.input_end && last > *outcome.input_end + kLateSeconds) {
@@ -641,6 +671,9 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
   if (c.output != Output::kClosed) {
     const std::string expected = Expected(c, digits);
     if (outcome.out.bytes != expected) fail("stdout " + Difference(outcome.out.bytes, expected));
+  }
+  if (c.output == Output::kRecords && outcome.out.cut_at) {
+    fail("a write ended inside a line, at byte " + std::to_string(*outcome.out.cut_at));
   }
   if (!outcome.err.empty()) fail("stderr " + Difference(outcome.err, ""));
   if (c.max_rss_kib != 0 && outcome.usage.ru_maxrss > c.max_rss_kib) {
