@@ -68,7 +68,10 @@ TEST(PiFixedPoint, WithinBoundAcrossSizes) {
 
 // Large enough for the final products to go to FLINT on several threads.
 TEST(PiFixedPoint, SameOnEveryThreadCount) {
-  const long bits = 4'000'000;
+  // 1.2 million digits; without the large tests (under AddressSanitizer) 2.5
+  // million bits, which still passes the size (32,768 limbs) from which the
+  // products are shared out between threads.
+  const long bits = PI_GENERATOR_LARGE_TESTS ? 4'000'000 : 2'500'000;
   const mpz_class x = Pi(bits, 1);
   EXPECT_TRUE(WithinBound(x, bits));
   for (const int threads : {2, 5, 8}) EXPECT_EQ(Pi(bits, threads), x) << threads << " threads";

@@ -1,8 +1,8 @@
 // SumSeries against its own progress estimate: the units it reports must be
 // exactly SeriesWork's, which walks the same cuts, on any number of threads;
 // and its Q and T must not depend on that number. The term counts reach one
-// block of terms (65,536) and cross into a second and a third, where the
-// cuts go to block boundaries.
+// block of terms (65,536) and cross into a second and (with the large tests) a
+// third, where the cuts go to block boundaries.
 
 #include "series.h"
 
@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "progress.h"
 
 TEST(SumSeries, ReportsExactlyItsWorkAndTheSameSumOnEveryThreadCount) {
-  for (const long terms : {2L, 255L, 256L, 1000L, 65'536L, 65'537L, 131'073L}) {
+  std::vector<long> sizes = {2, 255, 256, 1000, 65'536, 65'537};
+  // 131,073 terms, 1.8 million digits: 3.7 s here, 80 s under AddressSanitizer.
+  if (PI_GENERATOR_LARGE_TESTS) sizes.push_back(131'073);
+  for (const long terms : sizes) {
     // The bits the root merge keeps, about what pi from that many terms asks.
     const long keep = static_cast<long>(static_cast<double>(terms) * kBitsPerTerm) + 128;
     Series first;
