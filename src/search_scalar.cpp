@@ -4,9 +4,10 @@
 // bytes for its starts, XORs each word with its probe byte repeated, ORs them
 // and asks whether any byte of the result is zero: about 60 instructions for
 // 32 starts and one branch, where a memchr for one probe byte stops every ten
-// bytes of digits. On x86-64 it scans the digits at about 4 times memchr's
-// time (bench/search_bench.cpp, the "scalar" rows), against 18 for memchr on
-// the first probe byte; 2 words a step took 6. Candidates come back in text
+// bytes of digits. On x86-64 it scans the digits at 2.3 times the time of a
+// memchr for an absent byte (bench/search_bench.cpp, the "scalar" rows, in
+// BENCHMARKS.md), where memchr on the first probe byte took 11.3; 2 words a
+// step took half as long again as 4. Candidates come back in text
 // order on big- and little-endian CPUs alike: only FirstByte knows which end
 // of a word the first byte in memory is. Confirmation is search.cpp's, 8
 // bytes a compare.
