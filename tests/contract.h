@@ -15,8 +15,10 @@ inline constexpr double kPauseSeconds = 15.0;
 
 // How much later than due the answer may come after the input's end, and the
 // exit after the pause: a busy machine, wine's start-up or an emulator's
-// slowness, well below the pause, so that an answer held back by it fails.
-inline constexpr double kLateSeconds = 5.0;
+// slowness, below the pause, so that an answer held back by it fails. A full
+// scan of the digits under qemu-riscv64 took 5.5 s on two cores shared with
+// the other checks of CI, so 5 s failed there.
+inline constexpr double kLateSeconds = 10.0;
 
 // How much shorter than the pause the time from the answer's last byte to the
 // exit may seem: the reader sees the byte a scheduling delay after the program
