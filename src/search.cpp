@@ -17,12 +17,12 @@
 //   anywhere in the needle (ProbesFor), each candidate confirmed by comparing
 //   the needle 8 bytes at a time. Runs and text of period 1 or 2 pass no
 //   probes, and periodic text that agrees with the needle up to its last
-//   bytes fails at them, so those cost the filter's pass alone. The bytes compared are counted,
-//   and once they pass kCompareBudget times the text passed over plus the
-//   needle's length, candidates have stopped paying (runs, periodic text) and
-//   Two-Way takes the rest of the text: O(m) to factorise the needle, at most
-//   2n compares. So confirmation costs at most 2(n + m) compares in all,
-//   before Two-Way.
+//   bytes fails at them, so those cost the filter's pass alone. The bytes
+//   compared are counted, and once they pass kCompareBudget times the text
+//   passed over plus the needle's length, candidates have stopped paying
+//   (runs, periodic text) and Two-Way takes the rest of the text: O(m) to
+//   factorise the needle, at most 2n compares. So confirmation costs at most
+//   2(n + m) compares in all, before Two-Way.
 
 #include "search.h"
 

@@ -13,11 +13,11 @@ namespace {
 // The token read so far. The held bytes are on the heap, as the reader's
 // buffer is: 4 KiB here on top of the search's own 2 KiB of frames left a run
 // under a 16 KiB stack limit (ulimit -s 16) less than 2 KiB for its
-// environment.
+// environment. They are uninitialised, as the reader's: only the bytes read are
+// looked at.
 struct Token {
   std::string_view s;
   std::size_t held_max;
-  // Uninitialised, as the reader's buffer: only the bytes read are looked at.
   std::unique_ptr<char[]> held = std::make_unique_for_overwrite<char[]>(held_max);
   std::size_t size = 0;  // bytes read
   // Once size passes held_max: s[index, index + size) is the token, or -1.
