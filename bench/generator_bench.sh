@@ -29,11 +29,11 @@ configurations=${THREADS:-1 2 all}
 pair=${PAIR_CORES:-0,1}
 one=${ONE_CORE:-0}
 # The count and the SHA-256 the build checks its digit file against.
-expected() { sed -n "s/^set($1 \([0-9a-f]*\))\$/\1/p" cmake/PiDigitsExpected.cmake; }
+expected() { sed -n "s/^set($1 \([0-9a-f]*\))\$/\1/p" cmake/modules/PiDigitsExpected.cmake; }
 digits=$(expected PI_DIGIT_COUNT)
 expected_sha256=$(expected PI_DIGITS_SHA256)
 if [ -z "$digits" ] || [ -z "$expected_sha256" ]; then
-  echo "cannot read PI_DIGIT_COUNT and PI_DIGITS_SHA256 from cmake/PiDigitsExpected.cmake" >&2
+  echo "cannot read PI_DIGIT_COUNT and PI_DIGITS_SHA256 from cmake/modules/PiDigitsExpected.cmake" >&2
   exit 1
 fi
 all=$(nproc)

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "builtin_files.h"
-#include "search.h"
-#include "search_kernel.h"
-#include "search_kernel_list.h"
+#include "search/search.h"
+#include "search/kernel.h"
+#include "search/kernels.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::int64_t Baseline(std::string_view s, std::string_view date) {
 }
 
 std::int64_t Scalar(std::string_view s, std::string_view date) {
-  return SearchWithKernel(kSearchKernelScalar, s, date);
+  return SearchWithKernel(kSearchKernelPortable, s, date);
 }
 
 // The median time of a few floor runs over `text`, in seconds.

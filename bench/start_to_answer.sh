@@ -2,7 +2,7 @@
 # bench/start_to_answer.sh [PROGRAM] [RUNS] [ROUNDS]
 #
 # Start-to-answer for a full-scan miss (19900101 does not occur, so every digit
-# is read): PROGRAM (default build/pi-birthday) against pi-start-floor, a
+# is read): PROGRAM (default build/app/pi-birthday) against pi-start-floor, a
 # process that carries the same 2 MiB-aligned digits, linked the same way, and
 # only reads them once with memchr. Each is timed from exec to its complete
 # answer, RUNS times a round (default 15), the two taking turns, for ROUNDS
@@ -19,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-program=${1:-build/pi-birthday}
+program=${1:-build/app/pi-birthday}
 runs=${2:-15}
 rounds=${3:-3}
 

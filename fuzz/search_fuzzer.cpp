@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "naive_search.h"
-#include "search.h"
-#include "search_kernel.h"
-#include "search_kernel_list.h"
-#include "search_two_way.h"
+#include "search/search.h"
+#include "search/kernel.h"
+#include "search/kernels.h"
+#include "search/two_way.h"
 
 namespace {
 

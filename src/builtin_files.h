@@ -4,7 +4,7 @@
 #include <string_view>
 
 // The digit text of "pi.txt": the digits of pi after the decimal point, as
-// many as the build's PI_DIGIT_COUNT (cmake/PiDigitsExpected.cmake) says.
+// many as the build's PI_DIGIT_COUNT (cmake/modules/PiDigitsExpected.cmake) says.
 #ifndef PI_DIGIT_COUNT
 #error "PI_DIGIT_COUNT comes from the build: link the pi-birthday-digits target"
 #endif

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "search.h"
+#include "search/search.h"
 
 namespace {
 

@@ -101,7 +101,7 @@ function(pi_add_emulated_e2e_tests)
     add_test(NAME exe-imports
              COMMAND "${CMAKE_COMMAND}" -D "OBJDUMP=${CMAKE_OBJDUMP}" -D "WRESTOOL=${PI_WRESTOOL}"
                      -D "EXE=$<TARGET_FILE:pi-birthday>" -D "VERSION=${PROJECT_VERSION}" -P
-                     "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/exe_imports.cmake")
+                     "${PROJECT_SOURCE_DIR}/tests/release/exe_imports.cmake")
   else()
     # The same program as the native one, on another processor. The native
     # tree's e2e-bullseye does not carry over: it runs in a root of x86-64 Debian.

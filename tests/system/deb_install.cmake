@@ -12,7 +12,7 @@
 # debootstrap, no network), the script says SKIPPED and why, and succeeds.
 
 cmake_minimum_required(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/modules/DebianRoot.cmake")
 
 foreach(input DEB ROOT11 ROOT13 DEBOOTSTRAP CHROOT DPKG_DEB DRIVER)
   if(NOT ${input})

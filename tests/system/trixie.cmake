@@ -23,7 +23,7 @@
 # succeeds.
 
 cmake_minimum_required(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/DebianRoot.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/modules/DebianRoot.cmake")
 find_program(DEBOOTSTRAP debootstrap PATHS /usr/sbin /sbin)
 find_program(CHROOT chroot PATHS /usr/sbin /sbin)
 find_program(UNSHARE unshare)
