@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "builtin_files.h"
-#include "search/search.h"
 #include "search/kernel.h"
 #include "search/kernels.h"
+#include "search/search.h"
 
 namespace {
 

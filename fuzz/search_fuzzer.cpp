@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "naive_search.h"
-#include "search/search.h"
 #include "search/kernel.h"
 #include "search/kernels.h"
+#include "search/search.h"
 #include "search/two_way.h"
 
 namespace {
