@@ -1,9 +1,11 @@
 # Read by CTest (a TEST_INCLUDE_FILES entry that pi_add_e2e_tests writes), with
-# PREFIX, DRIVER, DIGITS, COMMAND, WITHOUT and PROPERTIES set: registers
-# PREFIX.<case> for each case `DRIVER --list` names, running
-# `DRIVER --digits DIGITS --case <case> -- COMMAND`, but for a case that needs
-# any of WITHOUT. So the tests follow the driver's own table, and a case added
-# to it is a test at the next ctest run, with no CMake change.
+# PREFIX, DRIVER, DIGITS, COMMAND, FEATURES, ONLY and PROPERTIES set: registers
+# PREFIX.<case> for each case `DRIVER --list` names whose needs are all among
+# FEATURES (and, where ONLY is set, that ONLY names), running
+# `DRIVER --digits DIGITS --case <case> -- COMMAND`. So the tests follow the
+# driver's own table: a case added to it is a test at the next ctest run, with
+# no CMake change, and a case that needs something new runs nowhere until a
+# tree declares it has that.
 
 if(NOT EXISTS "${DRIVER}")
   # Before the driver is built there is nothing to list; the test says so.
@@ -20,14 +22,28 @@ endif()
 # One line per case: its name, then what it needs of the system.
 string(STRIP "${cases}" cases)
 string(REPLACE "\n" ";" cases "${cases}")
-list(JOIN WITHOUT "|" unmet)
+set(listed "")
 foreach(line IN LISTS cases)
   string(REPLACE " " ";" needs "${line}")
   list(POP_FRONT needs case)
-  list(FILTER needs INCLUDE REGEX "^(${unmet})$")
-  if(needs)
+  list(APPEND listed ${case})
+  list(FIND ONLY "${case}" at)
+  if(ONLY AND at EQUAL -1)
+    continue()
+  endif()
+  set(missing ${needs})
+  list(REMOVE_ITEM missing ${FEATURES})
+  if(missing)
     continue()
   endif()
   add_test(${PREFIX}.${case} "${DRIVER}" --digits "${DIGITS}" --case ${case} -- ${COMMAND})
   set_tests_properties(${PREFIX}.${case} PROPERTIES ${PROPERTIES})
+endforeach()
+# A name in ONLY that the table lacks would leave its code path untested
+# without a word.
+foreach(case IN LISTS ONLY)
+  list(FIND listed "${case}" at)
+  if(at EQUAL -1)
+    add_test(${PREFIX}.${case}.NOT_IN_THE_TABLE "${DRIVER}" --case ${case})
+  endif()
 endforeach()

@@ -4,15 +4,17 @@
 # pause.
 
 # pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...
-#                  [WITHOUT <need>...] [PROPERTIES <property> <value>...])
+#                  [FEATURES <feature>...] [ONLY <case>...]
+#                  [PROPERTIES <property> <value>...])
 # Registers <prefix>.<case> for every case `<pi-e2e> --list` names, when CTest
 # reads the tests (e2e_cases.cmake), each running
-# `<pi-e2e> --digits <digit file> --case <case> -- <command>...`; a case that
-# needs any of WITHOUT (as --list names them: address-limit, stack-limit,
-# file-size-limit, non-blocking-stdout) is left out, as one this tree cannot
-# run. COST puts the 15 s cases first in CTest's queue.
+# `<pi-e2e> --digits <digit file> --case <case> -- <command>...`. FEATURES are
+# what the tree offers a case beyond a plain run, as --list names a case's
+# needs (address-limit, stack-limit, file-size-limit, non-blocking-stdout): a
+# case runs only where every need it has is among them. ONLY, if given, keeps
+# just the cases it names. COST puts the 15 s cases first in CTest's queue.
 function(pi_add_e2e_tests prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;WITHOUT;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;FEATURES;ONLY;PROPERTIES")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
   file(
     GENERATE
@@ -22,7 +24,8 @@ function(pi_add_e2e_tests prefix)
 set(DRIVER [==[${e2e_DRIVER}]==])
 set(DIGITS [==[${e2e_DIGITS}]==])
 set(COMMAND [==[${e2e_COMMAND}]==])
-set(WITHOUT [==[${e2e_WITHOUT}]==])
+set(FEATURES [==[${e2e_FEATURES}]==])
+set(ONLY [==[${e2e_ONLY}]==])
 set(PROPERTIES [==[COST;15;${e2e_PROPERTIES}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
 ")
@@ -49,37 +52,45 @@ endfunction()
 #                           [BASELINE_EMULATOR <command>...]
 #                           [PROPERTIES <property> <value>...])
 # The end-to-end tests of a cross build, each running the program under
-# EMULATOR and having PROPERTIES; with BASELINE_EMULATOR, every case once more
-# under it (e2e-baseline-cpu.<case>). The driver is a POSIX host program, so a
-# cross build borrows a native build's.
+# EMULATOR and having PROPERTIES; with BASELINE_EMULATOR, the cases that take
+# each of the program's code paths once more under it
+# (e2e-baseline-cpu.<case>). The driver is a POSIX host program, so a cross
+# build borrows a native build's.
 function(pi_add_emulated_e2e_tests)
   cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS"
                         "EMULATOR;BASELINE_EMULATOR;PROPERTIES")
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
-  # An address-space or stack limit would bind the emulator, whose own
+  # No address-space or stack limit: it would bind the emulator, whose own
   # reservations and stack come first (qemu wants 128 MiB for its code cache and
   # more than 16 KiB of stack; wine fails its first reservation), not the
   # program. A Windows program has no file-size limit or non-blocking
   # descriptors: under wine the limit's signal kills wine itself, and a
   # non-blocking pipe tests wine's handling of it.
-  set(without address-limit stack-limit)
   if(WIN32)
-    list(APPEND without file-size-limit non-blocking-stdout)
+    set(features "")
+  else()
+    set(features file-size-limit non-blocking-stdout)
   endif()
   pi_add_e2e_tests(
     e2e
     DRIVER "${emulated_DRIVER}"
     DIGITS "${emulated_DIGITS}"
     COMMAND ${program}
-    WITHOUT ${without}
+    FEATURES ${features}
     PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
   if(emulated_BASELINE_EMULATOR)
+    # On the oldest CPU, one case for each code path that could hold an
+    # instruction beyond that CPU: the start and the answer, a short needle's
+    # full scan, a short needle found at the end, and a long needle's full scan.
+    # The other cases test the program's handling of its streams and limits,
+    # which is the same code on any CPU model.
     pi_add_e2e_tests(
       e2e-baseline-cpu
       DRIVER "${emulated_DRIVER}"
       DIGITS "${emulated_DIGITS}"
       COMMAND ${emulated_BASELINE_EMULATOR} "$<TARGET_FILE:pi-birthday>"
-      WITHOUT ${without}
+      FEATURES ${features}
+      ONLY birthday not-found last-digits long-not-found
       PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
   endif()
   if(WIN32)

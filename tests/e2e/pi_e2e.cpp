@@ -120,6 +120,9 @@ const Case kCases[] = {
     {.name = "crlf", .bytes = "20000619\r\n", .answer = kBirthday},
     {.name = "no-line-feed", .bytes = "19491001", .answer = "19491001 存在\n位置 82267376\n"},
     {.name = "last-digits", .bytes = "0187751592\n", .answer = "0187751592 存在\n位置 99999990\n"},
+    // A needle too long for the short-needle path, absent: the long path's
+    // filter over the whole text.
+    {.name = "long-not-found", .digits = 100, .bytes = "0\n", .answer = kNotFound},
     {.name = "empty-input", .bytes = "", .answer = kAtZero},
     {.name = "white-space-only", .bytes = " \n\t\u3000\n", .answer = kAtZero},
     {.name = "invalid-utf8", .bytes = "1415\xff\n", .answer = kNotFound},
@@ -751,14 +754,21 @@ int main(int argc, char** argv) {
   }
   for (++i; i < argc; ++i) command.push_back(argv[i]);
   if (command.empty()) return Usage();
-  // Each run starts in its own directory, so a relative path must be made whole.
-  if (command[0].find('/') != std::string::npos) {
-    char* whole = realpath(command[0].c_str(), nullptr);
+  // Each run starts in a directory of its own, so every word of the command
+  // that names a file by a relative path is made whole first: the program, or
+  // the program behind a launcher (env, an emulator). A word with a slash that
+  // names no file is left as it is, as it may be an option of the launcher's,
+  // but the first word must name the program or the launcher.
+  for (std::size_t k = 0; k < command.size(); ++k) {
+    std::string& word = command[k];
+    if (word.find('/') == std::string::npos || word.front() == '/') continue;
+    char* whole = realpath(word.c_str(), nullptr);
     if (whole == nullptr) {
-      std::perror(command[0].c_str());
+      if (k != 0) continue;
+      std::fprintf(stderr, "pi-e2e: cannot run %s: %s\n", word.c_str(), std::strerror(errno));
       return 2;
     }
-    command[0] = whole;
+    word = whole;
     std::free(whole);
   }
 
