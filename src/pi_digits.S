@@ -12,8 +12,8 @@
 
 #if defined(__ELF__)
 
-// Aligned to 2 MiB so that the kernel can map the block in huge pages: measured,
-// 617 page faults instead of 1,464 and about 25% less time to touch all 100 MB.
+// Aligned to 2 MiB so that the kernel can map the block in huge pages, which
+// takes fewer page faults to touch all 100 MB (BENCHMARKS.md).
 // Types are spelled with "%", which every ELF assembler takes: "@" starts a
 // comment in 32-bit ARM assembly.
         .section .rodata.pi_digits,"a",%progbits

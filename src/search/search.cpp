@@ -52,9 +52,8 @@ constexpr std::size_t kCompareBudget = 2;
 // A candidate is first compared on this many needle bytes from its first
 // probe on (or up to its end), where the filter has just read the text: on
 // the digits nearly every false candidate fails there. Its start lies m bytes
-// back, out of the cache for a needle of megabytes: confirming from the start
-// made the 10 MB needle's scan 1.5 to 1.8 times memchr's time, against 1.2
-// to 1.3 with the probes at the needle's start.
+// back, out of the cache for a needle of megabytes, so confirming from the
+// start would fetch a cold line for nearly every candidate.
 constexpr std::size_t kNearBytes = 16;
 
 // How many leading bytes a and b share, of the first `size`.

@@ -20,10 +20,8 @@
 //     pairwise adds on 8-byte halves only (vpadd_u8): 4 ANDs, 7 adds. The narrowing shift
 //     gives 4 bits a byte, so the 64 starts would fill four nibble masks and
 //     take more steps to come down to the one mask the core takes.
-// GCC 12 makes the word filter's loop 44 instructions for 64 bytes of digits
-// (4 loads, 16 compares, 15 ORs, the shift, the move, the branch and 6 to
-// step), where AVX2 takes 25 (2 loads, 8 compares, 7 ORs, a test, a branch
-// and 6 to step): twice the registers, each holding half as many words.
+// The word filter's loop takes twice AVX2's loads, compares and ORs for 64
+// bytes of text: twice the registers, each holding half as many words.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,12 +2,11 @@
 // tested a general register at a time (SWAR), one start per byte of the
 // register, 32 starts per step on a 64-bit CPU. Each step loads the probes'
 // bytes for its starts, XORs each word with its probe byte repeated, ORs them
-// and asks whether any byte of the result is zero: about 60 instructions for
-// 32 starts and one branch, where a memchr for one probe byte stops every ten
-// bytes of digits. On x86-64 it scans the digits at 2.3 times the time of a
-// memchr for an absent byte (bench/search_bench.cpp, the "scalar" rows, in
-// BENCHMARKS.md), where memchr on the first probe byte took 11.3; 2 words a
-// step took half as long again as 4. Candidates come back in text
+// and asks whether any byte of the result is zero: one branch for 32 starts,
+// where a memchr for one probe byte would stop at about every tenth byte of
+// digits. Four words a step rather than two give the CPU independent work to
+// overlap (the "portable" rows of bench/search_bench.cpp, in BENCHMARKS.md).
+// Candidates come back in text
 // order on big- and little-endian CPUs alike: only FirstByte knows which end
 // of a word the first byte in memory is. Confirmation is search.cpp's, 8
 // bytes a compare.

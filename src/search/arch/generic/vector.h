@@ -235,12 +235,11 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
   const std::uint64_t head = first == 0 ? 0 : exact(t) & ((std::uint64_t{1} << first) - 1);
   if (head != 0) return static_cast<std::int64_t>(FirstAt(0, head));
   std::size_t i = first;
-  // Two loops, one per filter: a single loop that picks the filter block by
-  // block measured 2 to 5 % slower from start to answer. [[likely]] keeps each
-  // loop one straight run of code with one taken branch a block; without it
-  // GCC 12 moves the step to the next block out of line, and the scan of the
-  // digits took 1.15 to 1.47 times memchr's time as unrelated changes moved
-  // the code about, against 1.07 with it (medians of 10 benchmark runs).
+  // Two loops, one per filter, so that no block pays for choosing its filter.
+  // [[likely]] keeps each loop one straight run of code with one taken branch
+  // a block; without it GCC may move the step to the next block out of line,
+  // and the scan's speed then follows unrelated changes that move the code
+  // about (BENCHMARKS.md).
   for (; i + 64 <= starts && !many; i += 64) {
     const std::uint64_t hits = filter(t + i);
     if (hits == 0) [[likely]]
