@@ -24,6 +24,17 @@
 
 namespace {
 
+// Under an emulator (a cross build's tests) each search costs tens of times
+// what it does natively, so the sweeps keep there what can differ between
+// targets, the kernels' own code at every boundary of their blocks and words,
+// and leave what cannot to the native and sanitizer trees: Two-Way alone,
+// which is byte logic, and the needles changed at two distant positions.
+#ifdef PI_TESTS_EMULATED
+constexpr bool kEmulated = true;
+#else
+constexpr bool kEmulated = false;
+#endif
+
 struct SearchCase {
   std::string_view s;
   std::string_view date;
@@ -113,7 +124,7 @@ std::vector<Searcher> AllSearchers() {
            return SearchWithKernel(kernel, s, d);
          }});
   }
-  searchers.push_back({"two-way", TwoWaySearch});
+  if (!kEmulated) searchers.push_back({"two-way", TwoWaySearch});
   return searchers;
 }
 
@@ -154,6 +165,8 @@ TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnGeneratedText) {
   std::mt19937 rng(20000619);
   std::size_t count = 0;
   for (std::size_t n = 0; n <= 300; ++n) {
+    // Past two blocks, only the lengths around each 32-byte boundary.
+    if (kEmulated && n > 140 && n % 32 > 1 && n % 32 < 31) continue;
     for (std::size_t m = 0; m <= 40; ++m) {
       for (const TextShape& shape : kShapes) {
         const std::string_view alphabet = kAlphabets[count % 2];
@@ -246,6 +259,7 @@ std::vector<std::string> PeriodicNeedles() {
       needles.push_back(date);
       for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t j = i; j < m; ++j) {
+          if (kEmulated && j > i + 2 && j != m - 1) continue;
           std::string near = date;
           near[i] = near[i] == 'a' ? 'b' : 'a';
           if (j != i) near[j] = near[j] == 'a' ? 'b' : 'a';
