@@ -5,15 +5,17 @@
 # clean clone of SOURCE's commit in a minbase root, with the birthday 20000619
 # on standard input and with warnings as errors, as in CI's other builds, so
 # that g++ 14 finds nothing either. The commands are read from the clone, so
-# the documentation is what is tested, whatever it says. Two runs, each in a
-# copy of the root of its own (ROOT.<run>), so that each starts from a bare
-# system; RUN picks one, and without it both run, one after the other:
+# the documentation is what is tested, whatever it says. Two runs, in a copy
+# of the root (ROOT.<run>) that starts from a bare system; RUN picks one, and
+# without it both run, one after the other:
 #   app     the program alone as the quick start promises it: only g++, cmake
 #           and ninja-build installed, then the Quick start block's `app` line.
 #   readme  the Prerequisites block (BUILDING.md's, or README.md's where
 #           BUILDING.md has none), then the whole Quick start block (README.md):
 #           every test must pass but those that skip themselves in a chroot.
-# The program must answer 20000619 in each.
+# Both at once go on in the app run's copy: a user who built the program alone
+# and then installs the prerequisites follows the same blocks, and the app
+# tree is then already built. The program must answer 20000619 in each.
 #
 # The minbase root is made once by debootstrap from its default mirror
 # (DebianRoot.cmake) and kept at ROOT; the packages a run downloaded move into
@@ -132,21 +134,26 @@ function(root_copy run)
   # The documented commands configure build/ and build/test with the presets;
   # a cache made beforehand adds what CI builds with and a user's first build
   # does not.
-  foreach(tree build build/test)
+  foreach(tree build/app build/test)
     file(WRITE "${run}${clone}/${tree}/CMakeCache.txt" "CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON\n")
   endforeach()
 endfunction()
 
-# root_done(<run> <log> <trees>...): checks the answer in <log> and that each
-# of the clone's build <trees> kept warnings as errors, moves the downloaded
-# packages into ROOT's cache and removes the copy.
-function(root_done run log)
+# check_answer(<run> <log>): the program's answer to 20000619 is in <log>.
+function(check_answer run log)
   set(answer "20000619 存在\n位置 57847645\n")
   string(FIND "${log}" "${answer}" at)
   if(at LESS 0)
     message(FATAL_ERROR "the program did not answer 20000619 as expected; see ${run}")
   endif()
   message(STATUS "the program answered:\n${answer}")
+endfunction()
+
+# root_done(<run> <log> <trees>...): checks the answer in <log> and that each
+# of the clone's build <trees> kept warnings as errors, moves the downloaded
+# packages into ROOT's cache and removes the copy.
+function(root_done run log)
+  check_answer("${run}" "${log}")
   foreach(tree IN LISTS ARGN)
     file(STRINGS "${run}${clone}/${tree}/CMakeCache.txt" werror
          REGEX "^CMAKE_COMPILE_WARNING_AS_ERROR:BOOL=ON$")
@@ -179,13 +186,19 @@ if("app" IN_LIST RUN)
   endif()
   root_run("${run}" packages "apt-get update && apt-get install -y g++ cmake ninja-build\n" log)
   root_run("${run}" app-line "${app_line}\n" log)
-  root_done("${run}" "${log}" build)
+  if("readme" IN_LIST RUN)
+    check_answer("${run}" "${log}")
+  else()
+    root_done("${run}" "${log}" build/app)
+  endif()
   message(STATUS "the Quick start's app line passed in Debian 13 with g++, cmake and ninja-build")
 endif()
 
 if("readme" IN_LIST RUN)
-  set(run "${ROOT}.readme")
-  root_copy("${run}")
+  if(NOT "app" IN_LIST RUN)
+    set(run "${ROOT}.readme")
+    root_copy("${run}")
+  endif()
   # BUILDING.md holds the prerequisites where it has them; before it did,
   # README.md held them.
   doc_block("${run}${clone}/BUILDING.md" "Prerequisites" prerequisites)
@@ -217,7 +230,7 @@ if("readme" IN_LIST RUN)
     message(FATAL_ERROR "the Quick start ran no tests; see ${run}/quick-start.log")
   endif()
   message(STATUS "the tests: ${summary}")
-  root_done("${run}" "${log}" build build/test)
+  root_done("${run}" "${log}" build/app build/test)
   message(STATUS "${prerequisites_file}'s Prerequisites and README.md's Quick start passed in "
                  "Debian 13")
 endif()
