@@ -1,28 +1,15 @@
-# The downloads of each platform, made the one reproducible way wherever they
-# are made:
+# The functions that make the downloads of each platform, the one reproducible
+# way wherever they are made:
 #   pi-birthday-<version>-win64.zip            pi-birthday.exe and its texts
 #   pi-birthday-<version>-linux-<cpu>.tar.gz   pi-birthday and its texts (cpu x86_64, arm64 or armhf)
 #   pi-birthday_<version>_<arch>.deb           the Linux program as a Debian package (amd64, arm64, armhf)
-# where the texts are README.txt (the usage), LICENSE.txt and NOTICES.txt (what
-# the executable links statically). Target "packages" makes this tree's into
-# PI_PACKAGE_DIR, target "archive" its archive alone; the release
-# (Release.cmake) has each of its trees make them in the release folder.
+# What each holds is the install rules' (packaging/CMakeLists.txt): an archive
+# packs one component staged by `cmake --install`, a .deb the components it
+# names staged under usr/. Every input is an argument: the tree to install
+# from, the files to write and their stages, the version, and each tool, which
+# the caller finds. packaging/CMakeLists.txt makes each tree's own targets,
+# Release.cmake those of the release.
 include_guard(GLOBAL)
-
-set(PI_PACKAGE_DIR
-    "${PROJECT_BINARY_DIR}/package"
-    CACHE PATH "Where the targets \"packages\" and \"archive\" write this tree's downloads")
-
-# Debian 12's zip (not installed by default), its Essential tar, gzip and dpkg:
-# CMake's own archives record the files' access and change times (ZIP) and the
-# time of packing (the gzip header), so two packings never match. git gives
-# the commit's time, which stamps every entry.
-find_program(PI_ZIP zip)
-find_program(PI_TAR tar)
-find_program(PI_GZIP gzip)
-find_program(PI_GIT git)
-find_program(PI_DPKG_DEB dpkg-deb)
-find_program(PI_DPKG_QUERY dpkg-query)
 
 # pi_platform(<variable>)
 # The platform this tree builds for, as the downloads name it, or "" where
@@ -55,39 +42,50 @@ function(pi_debian_architecture platform out)
   endforeach()
 endfunction()
 
-# pi_downloads(<platform> <variable>)
-# The names of the files <platform>'s tree makes: its archive and its .deb.
-function(pi_downloads platform out)
+# pi_downloads(<platform> <version> <archive variable> <deb variable>)
+# The names of the files <platform>'s tree makes: its archive, and its .deb or
+# "" where it has none.
+function(pi_downloads platform version archive_out deb_out)
   if(platform STREQUAL "win64")
-    set(names "pi-birthday-${PROJECT_VERSION}-${platform}.zip")
+    set(${archive_out} "pi-birthday-${version}-${platform}.zip" PARENT_SCOPE)
   else()
-    set(names "pi-birthday-${PROJECT_VERSION}-${platform}.tar.gz")
+    set(${archive_out} "pi-birthday-${version}-${platform}.tar.gz" PARENT_SCOPE)
   endif()
   pi_debian_architecture(${platform} arch)
   if(arch)
-    list(APPEND names "pi-birthday_${PROJECT_VERSION}_${arch}.deb")
+    set(${deb_out} "pi-birthday_${version}_${arch}.deb" PARENT_SCOPE)
+  else()
+    set(${deb_out} "" PARENT_SCOPE)
   endif()
-  set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# pi_require_packing_tools(<what> <platform>...)
+# pi_require_packing_tools(<what> PLATFORMS <platform>... GIT <git> ZIP <zip>
+#                          TAR <tar> GZIP <gzip> DPKG_DEB <dpkg-deb> DPKG_QUERY <dpkg-query>)
 # Stops, saying what <what> needs, where a tool that the downloads of one of
-# the platforms need was not found: for a release, before it builds anything.
+# the PLATFORMS need is missing: for a release, before it builds anything.
 function(pi_require_packing_tools what)
-  set(tools PI_GIT)
-  set(debian PI_DPKG_QUERY)
-  foreach(platform IN LISTS ARGN)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GIT;ZIP;TAR;GZIP;DPKG_DEB;DPKG_QUERY" "PLATFORMS")
+  # Named as require_tools names the program and its package.
+  set(git "${arg_GIT}")
+  set(zip "${arg_ZIP}")
+  set(tar "${arg_TAR}")
+  set(gzip "${arg_GZIP}")
+  set(dpkg_query "${arg_DPKG_QUERY}")
+  set(dpkg_deb "${arg_DPKG_DEB}")
+  set(tools git)
+  set(debian dpkg_query)
+  foreach(platform IN LISTS arg_PLATFORMS)
     if(platform STREQUAL "win64")
-      list(APPEND tools PI_ZIP)
+      list(APPEND tools zip)
     else()
-      list(APPEND tools PI_TAR PI_GZIP)
+      list(APPEND tools tar gzip)
     endif()
     pi_debian_architecture(${platform} arch)
     if(arch)
-      list(APPEND debian PI_DPKG_DEB)
+      list(APPEND debian dpkg_deb)
     endif()
   endforeach()
-  include("${PROJECT_SOURCE_DIR}/cmake/modules/RequireTools.cmake")
+  include("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RequireTools.cmake")
   require_tools("${what}" ${tools})
   foreach(tool IN LISTS debian)
     if(NOT ${tool})
@@ -97,96 +95,71 @@ function(pi_require_packing_tools what)
   endforeach()
 endfunction()
 
-# pi_add_notices(<target> EXE <executable target>)
-# A target that writes the notices of what <executable target> links
-# statically (cmake/scripts/WriteNotices.cmake) to the folder ${CMAKE_BINARY_DIR}/<target>,
-# from the link's map, which the link then writes beside the executable. It
-# runs every time: the packages installed, which it reads, are no file that
-# the build sees.
+# pi_add_notices(<target> EXE <executable target> MAP <its link map> OWN <dir>...
+#                OUT <dir> DPKG_QUERY <dpkg-query>)
+# A target that writes to OUT the notices of what <executable target> links
+# statically (cmake/scripts/WriteNotices.cmake), from MAP, the map that the
+# executable's link writes (its own CMake asks the linker for it). Files under
+# an OWN folder are the program's own. It runs every time: the packages
+# installed, which it reads, are no file that the build sees.
 function(pi_add_notices target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXE" "")
-  set(map "$<TARGET_FILE:${arg_EXE}>.map")
-  target_link_options(${arg_EXE} PRIVATE "LINKER:-Map=${map}")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXE;MAP;OUT;DPKG_QUERY" "OWN")
   add_custom_target(
     ${target}
     COMMAND
-      "${CMAKE_COMMAND}" -D "MAP=${map}" -D "TREE=${CMAKE_BINARY_DIR}"
-      -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "PROGRAM=$<TARGET_FILE_NAME:${arg_EXE}>"
-      -D "DPKG_QUERY=${PI_DPKG_QUERY}" -D "OUT=${CMAKE_BINARY_DIR}/${target}" -P
-      "${PROJECT_SOURCE_DIR}/cmake/scripts/WriteNotices.cmake"
+      "${CMAKE_COMMAND}" -D "MAP=${arg_MAP}" -D "OWN=${arg_OWN}"
+      -D "PROGRAM=$<TARGET_FILE:${arg_EXE}>" -D "DPKG_QUERY=${arg_DPKG_QUERY}"
+      -D "OUT=${arg_OUT}" -P "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/WriteNotices.cmake"
     COMMENT "Finding the notices of what $<TARGET_FILE_NAME:${arg_EXE}> links"
     VERBATIM)
   add_dependencies(${target} ${arg_EXE})
 endfunction()
 
-# pi_add_archive(<target> FOLDER <folder> PLATFORM <platform> NOTICES <notices target>)
-# A target that packs pi-birthday, its usage text, LICENSE and the notices into
-# <folder>/pi-birthday-<version>-<platform>.zip (Windows) or .tar.gz
-# (cmake/scripts/PackRelease.cmake), and does so every time: the archive's stamp is the
-# commit's time, which no file dependency sees.
+# pi_add_archive(<target> FILE <folder>/<name>.zip|.tar.gz TREE <build tree>
+#                COMPONENT <component> STAGE <dir> SOURCE_DIR <git checkout>
+#                GIT <git> {ZIP <zip> | TAR <tar> GZIP <gzip>} DEPENDS <target>...)
+# A target that installs COMPONENT of TREE into STAGE/<name> and packs that
+# folder into FILE (cmake/scripts/PackRelease.cmake), stamped with the commit
+# time of SOURCE_DIR, after DEPENDS (what the install rules install). It does
+# so every time: the stamp is the commit's time, which no file dependency sees.
 function(pi_add_archive target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;PLATFORM;NOTICES" "")
-  if(arg_PLATFORM STREQUAL "win64")
-    set(format zip)
-    set(text README-windows.txt)
-    set(tools -D "ZIP=${PI_ZIP}")
-  else()
-    set(format tar.gz)
-    set(text README-linux.txt)
-    set(tools -D "TAR=${PI_TAR}" -D "GZIP=${PI_GZIP}")
-  endif()
-  set(name "pi-birthday-${PROJECT_VERSION}-${arg_PLATFORM}")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FILE;TREE;COMPONENT;STAGE;SOURCE_DIR;GIT;ZIP;TAR;GZIP"
+                        "DEPENDS")
+  get_filename_component(name "${arg_FILE}" NAME)
   add_custom_target(
     ${target}
     COMMAND
-      "${CMAKE_COMMAND}" -D "OUT=${arg_FOLDER}" -D "NAME=${name}" -D FORMAT=${format}
-      -D "EXE=$<TARGET_FILE:pi-birthday>" -D "TEXT=${PROJECT_SOURCE_DIR}/packaging/${text}"
-      -D "LICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
-      -D "NOTICES=${CMAKE_BINARY_DIR}/${arg_NOTICES}/NOTICES.txt"
-      -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}" -D "STAGE=${CMAKE_BINARY_DIR}/${target}-stage"
-      -D "GIT=${PI_GIT}" ${tools} -P "${PROJECT_SOURCE_DIR}/cmake/scripts/PackRelease.cmake"
-    COMMENT "Packing ${arg_FOLDER}/${name}.${format}"
+      "${CMAKE_COMMAND}" -D "ARCHIVE=${arg_FILE}" -D "TREE=${arg_TREE}"
+      -D "COMPONENT=${arg_COMPONENT}" -D "STAGE=${arg_STAGE}" -D "SOURCE_DIR=${arg_SOURCE_DIR}"
+      -D "GIT=${arg_GIT}" -D "ZIP=${arg_ZIP}" -D "TAR=${arg_TAR}" -D "GZIP=${arg_GZIP}" -P
+      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/PackRelease.cmake"
+    COMMENT "Packing ${arg_FILE}"
     VERBATIM)
-  add_dependencies(${target} pi-birthday ${arg_NOTICES})
+  add_dependencies(${target} ${arg_DEPENDS})
 endfunction()
 
-# pi_add_deb(<target> FOLDER <folder> ARCHITECTURE <Debian's> NOTICES <notices target>)
-# A target that makes pi-birthday's Debian package
-# <folder>/pi-birthday_<version>_<architecture>.deb (cmake/scripts/MakeDeb.cmake), every
-# time, as pi_add_archive's.
+# pi_add_deb(<target> FILE <folder>/<package>.deb VERSION <version> ARCHITECTURE <Debian's>
+#            TREE <build tree> COMPONENTS <component>... STAGE <dir> CONTROL <control.in>
+#            LICENSE <file> NOTICES <pi_add_notices' OUT> SOURCE_DIR <git checkout>
+#            GIT <git> GZIP <gzip> DPKG_DEB <dpkg-deb> DEPENDS <target>...)
+# A target that installs COMPONENTS of TREE under STAGE's package root, usr/,
+# and makes FILE of it with dpkg-deb (cmake/scripts/MakeDeb.cmake), every time,
+# as pi_add_archive's.
 function(pi_add_deb target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER;ARCHITECTURE;NOTICES" "")
+  cmake_parse_arguments(
+    PARSE_ARGV 1 arg ""
+    "FILE;VERSION;ARCHITECTURE;TREE;STAGE;CONTROL;LICENSE;NOTICES;SOURCE_DIR;GIT;GZIP;DPKG_DEB"
+    "COMPONENTS;DEPENDS")
   add_custom_target(
     ${target}
     COMMAND
-      "${CMAKE_COMMAND}" -D "OUT=${arg_FOLDER}" -D "EXE=$<TARGET_FILE:pi-birthday>"
-      -D "VERSION=${PROJECT_VERSION}" -D "ARCHITECTURE=${arg_ARCHITECTURE}"
-      -D "PACKAGING=${PROJECT_SOURCE_DIR}/packaging" -D "LICENSE=${PROJECT_SOURCE_DIR}/LICENSE"
-      -D "NOTICES=${CMAKE_BINARY_DIR}/${arg_NOTICES}" -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      -D "STAGE=${CMAKE_BINARY_DIR}/${target}-stage" -D "DPKG_DEB=${PI_DPKG_DEB}"
-      -D "GZIP=${PI_GZIP}" -D "GIT=${PI_GIT}" -P "${PROJECT_SOURCE_DIR}/cmake/scripts/MakeDeb.cmake"
-    COMMENT "Making ${arg_FOLDER}/pi-birthday_${PROJECT_VERSION}_${arg_ARCHITECTURE}.deb"
+      "${CMAKE_COMMAND}" -D "DEB=${arg_FILE}" -D "VERSION=${arg_VERSION}"
+      -D "ARCHITECTURE=${arg_ARCHITECTURE}" -D "TREE=${arg_TREE}"
+      -D "COMPONENTS=${arg_COMPONENTS}" -D "STAGE=${arg_STAGE}" -D "CONTROL=${arg_CONTROL}"
+      -D "LICENSE=${arg_LICENSE}" -D "NOTICES=${arg_NOTICES}" -D "SOURCE_DIR=${arg_SOURCE_DIR}"
+      -D "GIT=${arg_GIT}" -D "GZIP=${arg_GZIP}" -D "DPKG_DEB=${arg_DPKG_DEB}" -P
+      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/MakeDeb.cmake"
+    COMMENT "Making ${arg_FILE}"
     VERBATIM)
-  add_dependencies(${target} pi-birthday ${arg_NOTICES})
+  add_dependencies(${target} ${arg_DEPENDS})
 endfunction()
-
-pi_platform(pi_package_platform)
-if(pi_package_platform)
-  pi_add_notices(notices EXE pi-birthday)
-  pi_add_archive(archive FOLDER "${PI_PACKAGE_DIR}" PLATFORM ${pi_package_platform} NOTICES notices)
-  add_custom_target(packages)
-  add_dependencies(packages archive)
-  pi_debian_architecture(${pi_package_platform} pi_architecture)
-  if(pi_architecture)
-    pi_add_deb(deb FOLDER "${PI_PACKAGE_DIR}" ARCHITECTURE ${pi_architecture} NOTICES notices)
-    add_dependencies(packages deb)
-  endif()
-endif()
-
-# A Windows download is a folder to unpack, with the program and its texts at
-# its top; cmake --install makes the same folder.
-if(WIN32)
-  install(FILES "${PROJECT_SOURCE_DIR}/packaging/README-windows.txt" DESTINATION .
-          RENAME README.txt)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
-endif()

@@ -1,7 +1,9 @@
-# pi_add_digits(<target> ARCHIVE <file.tar.zst> [FILE <file>] [COMPUTE <bool>]
-#               [GENERATOR <target>])
+# pi_add_digits(<target> DIR <folder> ARCHIVE <file.tar.zst> [FILE <file>]
+#               [COMPUTE <bool>] [GENERATOR <target> [TAR <GNU tar>] [ZSTD <zstd>]])
 #
-# Makes <target> stand for the verified digit file that src/pi_digits.S embeds.
+# Makes <target> stand for the verified digit file that src/pi_digits.S embeds,
+# and writes whatever it makes (the digits unpacked or computed, their stamps
+# and the archive packed again) into DIR.
 # Its properties say where it is, for whatever needs the digits:
 #   PI_DIGITS_PATH     the digit file
 #   PI_DIGITS_STAMP    a file that exists only once PI_DIGITS_PATH has passed
@@ -14,17 +16,22 @@
 #
 # The digits come from FILE where one is named; else, with COMPUTE, from
 # GENERATOR (the digit generator) in this tree; else from ARCHIVE, unpacked with
-# CMake's own archive support (0.2 s) into the build tree. They are never
-# computed unasked: with a GENERATOR, a tree that unpacks ARCHIVE gets the
-# target digits-proof, which computes the digits and compares them with
-# ARCHIVE's (the digits workflow), and digits-archive, which packs them again.
+# CMake's own archive support (0.2 s) into DIR. They are never computed
+# unasked: with a GENERATOR, a tree that unpacks ARCHIVE gets the target
+# digits-proof, which computes the digits and compares them with ARCHIVE's (the
+# digits workflow), and digits-archive, which packs them again with TAR and ZSTD
+# (cmake/scripts/PackDigits.cmake says which it needs where they are missing).
 
 include("${CMAKE_CURRENT_LIST_DIR}/PiDigitsExpected.cmake")
 
 function(pi_add_digits target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ARCHIVE;FILE;COMPUTE;GENERATOR" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIR;ARCHIVE;FILE;COMPUTE;GENERATOR;TAR;ZSTD" "")
+  if(NOT arg_DIR)
+    message(FATAL_ERROR "pi_add_digits(${target}): DIR, the folder for the digits, is missing")
+  endif()
+  set(dir "${arg_DIR}")
   set(archive "${arg_ARCHIVE}")
-  set(computed "${CMAKE_BINARY_DIR}/pi-computed.txt")
+  set(computed "${dir}/pi-computed.txt")
   if(arg_GENERATOR)
     # The generator writes a temporary file and renames it into place, so an
     # interrupted run never leaves a short file that would pass for complete.
@@ -57,7 +64,7 @@ function(pi_add_digits target)
                           "by configuring with -D PI_DIGITS_COMPUTE=ON (needs GMP and FLINT, "
                           "25 s to 3 min)")
     endif()
-    set(digits "${CMAKE_BINARY_DIR}/pi.txt")
+    set(digits "${dir}/pi.txt")
     set(unpacked "${archive}")
     add_custom_command(
       OUTPUT "${digits}"
@@ -68,7 +75,7 @@ function(pi_add_digits target)
       VERBATIM)
   endif()
 
-  set(stamp "${CMAKE_BINARY_DIR}/pi.txt.verified")
+  set(stamp "${dir}/pi.txt.verified")
   set(verify "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/VerifyDigits.cmake"
              "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PiDigitsVerify.cmake"
              "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PiDigitsExpected.cmake")
@@ -93,7 +100,7 @@ function(pi_add_digits target)
   if(arg_COMPUTE)
     set(packed_after ${target})
   elseif(unpacked)
-    set(proof "${CMAKE_BINARY_DIR}/pi-computed.proven")
+    set(proof "${dir}/pi-computed.proven")
     add_custom_command(
       OUTPUT "${proof}"
       COMMAND "${CMAKE_COMMAND}" -D "COMPUTED=${computed}" -D "SHIPPED=${digits}"
@@ -110,14 +117,12 @@ function(pi_add_digits target)
 
   # The archive packed again from proven digits (or, where it is missing, from
   # digits computed and verified in this tree), as it was first packed.
-  find_program(PI_TAR tar)
-  find_program(PI_ZSTD zstd)
   add_custom_target(
     digits-archive
-    COMMAND "${CMAKE_COMMAND}" -D "DIGITS=${computed}" -D "OUTPUT=${CMAKE_BINARY_DIR}/pi.txt.tar.zst"
-            -D "TAR=${PI_TAR}" -D "ZSTD=${PI_ZSTD}" -D "SHIPPED=${archive}" -P
+    COMMAND "${CMAKE_COMMAND}" -D "DIGITS=${computed}" -D "OUTPUT=${dir}/pi.txt.tar.zst"
+            -D "TAR=${arg_TAR}" -D "ZSTD=${arg_ZSTD}" -D "SHIPPED=${archive}" -P
             "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/PackDigits.cmake"
-    COMMENT "Packing the digits into ${CMAKE_BINARY_DIR}/pi.txt.tar.zst (zstd -19: 90 s on 15 cores)"
+    COMMENT "Packing the digits into ${dir}/pi.txt.tar.zst (zstd -19: 90 s on 15 cores)"
     USES_TERMINAL VERBATIM)
   add_dependencies(digits-archive ${packed_after})
 endfunction()

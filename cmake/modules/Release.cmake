@@ -1,8 +1,9 @@
 # The release: target "release" writes to PI_RELEASE_DIR the downloads of each
-# platform (Packaging.cmake), this tree's and those of the cross builds below,
-# and SHA256SUMS over them for `sha256sum -c --ignore-missing`. The same commit
-# gives the same bytes in any clone at any path: see PackRelease.cmake and
-# MakeDeb.cmake for the downloads, the presets for the executables.
+# platform (packaging/CMakeLists.txt), this tree's and those of the cross
+# builds below, and SHA256SUMS over them for `sha256sum -c --ignore-missing`.
+# The same commit gives the same bytes in any clone at any path: see
+# PackRelease.cmake and MakeDeb.cmake for the downloads, the presets for the
+# executables. Included after packaging/, whose targets and tools it uses.
 
 include("${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake")
 
@@ -23,15 +24,27 @@ foreach(entry IN LISTS pi_release_cross)
   string(REGEX REPLACE "^.*=" "" platform "${entry}")
   list(APPEND pi_release_platforms ${platform})
 endforeach()
-pi_require_packing_tools("A release" ${pi_release_platforms})
+pi_require_packing_tools(
+  "A release"
+  PLATFORMS ${pi_release_platforms}
+  GIT "${PI_GIT}"
+  ZIP "${PI_ZIP}"
+  TAR "${PI_TAR}"
+  GZIP "${PI_GZIP}"
+  DPKG_DEB "${PI_DPKG_DEB}"
+  DPKG_QUERY "${PI_DPKG_QUERY}")
 
-add_custom_target(release-native)
-pi_add_archive(release-archive FOLDER "${PI_RELEASE_DIR}" PLATFORM ${pi_release_platform}
-               NOTICES notices)
-pi_debian_architecture(${pi_release_platform} pi_release_architecture)
-pi_add_deb(release-deb FOLDER "${PI_RELEASE_DIR}" ARCHITECTURE ${pi_release_architecture}
-           NOTICES notices)
-add_dependencies(release-native release-archive release-deb)
+# This tree's downloads are its target "packages"', copied from PI_PACKAGE_DIR.
+pi_downloads(${pi_release_platform} ${PROJECT_VERSION} pi_release_archive pi_release_deb)
+add_custom_target(
+  release-native
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${PI_RELEASE_DIR}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -f "${PI_RELEASE_DIR}/SHA256SUMS"
+  COMMAND "${CMAKE_COMMAND}" -E copy "${PI_PACKAGE_DIR}/${pi_release_archive}"
+          "${PI_PACKAGE_DIR}/${pi_release_deb}" "${PI_RELEASE_DIR}"
+  COMMENT "Copying this tree's downloads to ${PI_RELEASE_DIR}"
+  VERBATIM)
+add_dependencies(release-native packages)
 
 # Each cross tree makes its downloads in PI_RELEASE_DIR with its own target
 # "packages". The trees build side by side, and beside this one's packing.
@@ -55,8 +68,8 @@ endforeach()
 
 set(pi_release_files "")
 foreach(platform IN LISTS pi_release_platforms)
-  pi_downloads(${platform} files)
-  list(APPEND pi_release_files ${files})
+  pi_downloads(${platform} ${PROJECT_VERSION} archive deb)
+  list(APPEND pi_release_files ${archive} ${deb})
 endforeach()
 list(SORT pi_release_files)
 add_custom_target(

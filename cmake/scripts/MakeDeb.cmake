@@ -1,46 +1,32 @@
-# cmake -D OUT=<dir> -D EXE=<program> -D VERSION=<version> -D ARCHITECTURE=<Debian's>
-#       -D PACKAGING=<the sources' packaging/> -D LICENSE=<file>
-#       -D NOTICES=<WriteNotices.cmake's folder> -D SOURCE_DIR=<dir> -D STAGE=<dir>
+# cmake -D DEB=<dir>/pi-birthday_<version>_<architecture>.deb -D VERSION=<version>
+#       -D ARCHITECTURE=<Debian's> -D TREE=<build tree> -D COMPONENTS=<component>;...
+#       -D STAGE=<dir> -D CONTROL=<control.in> -D LICENSE=<file>
+#       -D NOTICES=<WriteNotices.cmake's folder> -D SOURCE_DIR=<git checkout>
 #       -D DPKG_DEB=<dpkg-deb> -D GZIP=<gzip> [-D GIT=<git>] -P MakeDeb.cmake
 #
-# Writes OUT/pi-birthday_VERSION_ARCHITECTURE.deb with dpkg-deb alone:
-#   /usr/bin/pi-birthday                        EXE
+# Writes DEB with dpkg-deb alone. Its files are those that COMPONENTS of TREE
+# install (`cmake --install --prefix <root>/usr`, packaging/CMakeLists.txt):
+#   /usr/bin/pi-birthday                        the program
 #   /usr/share/man/man1/pi-birthday.1.gz        packaging/pi-birthday.1.in
 #   /usr/share/man/zh_CN/man1/pi-birthday.1.gz  packaging/pi-birthday.zh_CN.1.in
-#   /usr/share/doc/pi-birthday/copyright        LICENSE and the notices, machine-readable
 #   /usr/share/doc/pi-birthday/changelog.gz     packaging/changelog (a native package's)
 #   /usr/share/lintian/overrides/pi-birthday    packaging/lintian-overrides
-# and the control file from packaging/control.in, its Maintainer the latest
-# changelog entry's and Built-Using the source packages the program carries
-# parts of. The same bytes from the same files and commit: every entry stamped
-# with the commit time (SOURCE_DATE_EPOCH if set), fixed permissions, owner
-# root, gzip -n, and dpkg-deb's own fixed order.
+# with the man pages and the changelog compressed here, as Debian asks, and
+# beside them what Debian's formats make of the rest:
+#   /usr/share/doc/pi-birthday/copyright        LICENSE and the notices, machine-readable
+# and the control file from CONTROL, its Maintainer the latest changelog
+# entry's and Built-Using the source packages the program carries parts of.
+# The same bytes from the same files and commit: every entry stamped with the
+# commit time (SOURCE_DATE_EPOCH if set), fixed permissions, owner root,
+# gzip -n, and dpkg-deb's own fixed order.
 
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../modules/RequireTools.cmake")
 require_tools("Making a .deb" DPKG_DEB GZIP)
 include("${CMAKE_CURRENT_LIST_DIR}/../modules/ReleaseEpoch.cmake")
 release_epoch(epoch "${SOURCE_DIR}" "${GIT}")
+# dpkg-deb stamps the package's ar members with it.
 set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-string(TIMESTAMP DATE "%Y-%m-%d" UTC)
-
-# The version is the changelog's before it is the package's: its latest entry
-# must be this one, and names who made it.
-file(STRINGS "${PACKAGING}/changelog" changelog)
-list(GET changelog 0 head)
-if(NOT head MATCHES "^pi-birthday \\(([^)]+)\\) ")
-  message(FATAL_ERROR "${PACKAGING}/changelog does not begin with an entry: \"${head}\"")
-endif()
-if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
-  message(FATAL_ERROR "${PACKAGING}/changelog's latest entry is for ${CMAKE_MATCH_1}, not "
-                      "${VERSION}: add an entry for ${VERSION}")
-endif()
-list(FILTER changelog INCLUDE REGEX "^ -- ")
-list(GET changelog 0 trailer)
-if(NOT trailer MATCHES "^ -- (.+ <[^>]+>)  ")
-  message(FATAL_ERROR "${PACKAGING}/changelog's latest entry names no maintainer: ${trailer}")
-endif()
-set(maintainer "${CMAKE_MATCH_1}")
 
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
@@ -49,6 +35,36 @@ function(run)
     message(FATAL_ERROR "${command}: ${result}")
   endif()
 endfunction()
+
+set(root "${STAGE}/root")
+file(REMOVE_RECURSE "${root}")
+file(MAKE_DIRECTORY "${root}/DEBIAN")
+foreach(component IN LISTS COMPONENTS)
+  run("${CMAKE_COMMAND}" --install "${TREE}" --prefix "${root}/usr" --component ${component})
+endforeach()
+set(doc "${root}/usr/share/doc/pi-birthday")
+
+# The version is the changelog's before it is the package's: its latest entry
+# must be this one, and names who made it.
+set(changelog_file "${doc}/changelog")
+if(NOT EXISTS "${changelog_file}")
+  message(FATAL_ERROR "The install of ${COMPONENTS} made no ${changelog_file}")
+endif()
+file(STRINGS "${changelog_file}" changelog)
+list(GET changelog 0 head)
+if(NOT head MATCHES "^pi-birthday \\(([^)]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog does not begin with an entry: \"${head}\"")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  message(FATAL_ERROR "packaging/changelog's latest entry is for ${CMAKE_MATCH_1}, not "
+                      "${VERSION}: add an entry for ${VERSION}")
+endif()
+list(FILTER changelog INCLUDE REGEX "^ -- ")
+list(GET changelog 0 trailer)
+if(NOT trailer MATCHES "^ -- (.+ <[^>]+>)  ")
+  message(FATAL_ERROR "packaging/changelog's latest entry names no maintainer: ${trailer}")
+endif()
+set(maintainer "${CMAKE_MATCH_1}")
 
 # gzip(<from> <to>): gzip -9 -n, the compression Debian asks for documentation.
 function(gzip from to)
@@ -73,24 +89,12 @@ function(formatted out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-set(root "${STAGE}/root")
-file(REMOVE_RECURSE "${root}")
-set(doc "${root}/usr/share/doc/pi-birthday")
-file(MAKE_DIRECTORY "${root}/DEBIAN" "${root}/usr/bin" "${root}/usr/share/man/man1"
-     "${root}/usr/share/man/zh_CN/man1" "${doc}" "${root}/usr/share/lintian/overrides")
-
-file(COPY_FILE "${EXE}" "${root}/usr/bin/pi-birthday")
-foreach(page "man1/pi-birthday.1=pi-birthday.1.in" "zh_CN/man1/pi-birthday.1=pi-birthday.zh_CN.1.in")
-  string(REPLACE "=" ";" page "${page}")
-  list(GET page 0 to)
-  list(GET page 1 from)
-  file(READ "${PACKAGING}/${from}" text)
-  string(CONFIGURE "${text}" text @ONLY)
-  file(WRITE "${STAGE}/page" "${text}")
-  gzip("${STAGE}/page" "${root}/usr/share/man/${to}.gz")
+# The man pages and the changelog, compressed in place.
+file(GLOB_RECURSE pages "${root}/usr/share/man/*")
+foreach(path IN LISTS pages ITEMS "${changelog_file}")
+  gzip("${path}" "${path}.gz")
+  file(REMOVE "${path}")
 endforeach()
-gzip("${PACKAGING}/changelog" "${doc}/changelog.gz")
-file(COPY_FILE "${PACKAGING}/lintian-overrides" "${root}/usr/share/lintian/overrides/pi-birthday")
 
 # The copyright file: the program's MIT licence (Expat, as the format names it),
 # and in the header's comment the notices of what the executable carries.
@@ -128,7 +132,7 @@ foreach(entry IN LISTS entries)
     math(EXPR kib "${kib} + (${size} + 1023) / 1024")
     file(MD5 "${root}/${entry}" md5)
     string(APPEND sums "${md5}  ${entry}\n")
-    if(entry STREQUAL "usr/bin/pi-birthday")
+    if(entry MATCHES "^usr/bin/")
       file(CHMOD "${root}/${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
            GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     else()
@@ -141,7 +145,7 @@ file(WRITE "${root}/DEBIAN/md5sums" "${sums}")
 set(INSTALLED_SIZE ${kib})
 set(MAINTAINER "${maintainer}")
 file(READ "${NOTICES}/built-using" BUILT_USING)
-configure_file("${PACKAGING}/control.in" "${root}/DEBIAN/control" @ONLY)
+configure_file("${CONTROL}" "${root}/DEBIAN/control" @ONLY)
 file(CHMOD "${root}/DEBIAN" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(CHMOD "${root}/DEBIAN/control" "${root}/DEBIAN/md5sums" PERMISSIONS OWNER_READ OWNER_WRITE
@@ -150,10 +154,11 @@ list(TRANSFORM entries PREPEND "${root}/")
 run(touch -h -d "@${epoch}" ${entries} "${root}/DEBIAN" "${root}/DEBIAN/control"
     "${root}/DEBIAN/md5sums" "${root}")
 
-file(MAKE_DIRECTORY "${OUT}")
+get_filename_component(out "${DEB}" DIRECTORY)
+file(MAKE_DIRECTORY "${out}")
 # Sums of an earlier packing must not outlive its packages.
-file(REMOVE "${OUT}/SHA256SUMS")
-set(deb "${OUT}/pi-birthday_${VERSION}_${ARCHITECTURE}.deb")
+file(REMOVE "${out}/SHA256SUMS")
+set(deb "${DEB}")
 file(REMOVE "${deb}" "${deb}.part")
 # xz at level 1: the digits take 47.2 MB at level 1 in 4 s, 44.4 MB at level 6
 # in 58 s on 15 threads; Debian 11's dpkg reads no zstd. Its output does not

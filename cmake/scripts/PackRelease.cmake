@@ -1,26 +1,37 @@
-# cmake -D OUT=<dir> -D NAME=<archive's name> -D FORMAT=zip|tar.gz -D EXE=<file>
-#       -D TEXT=<usage text> -D LICENSE=<file> -D NOTICES=<file>
-#       -D SOURCE_DIR=<dir> -D STAGE=<dir> [-D GIT=<git>]
-#       and -D ZIP=<zip> (zip) or -D TAR=<tar> -D GZIP=<gzip> (tar.gz)
+# cmake -D ARCHIVE=<dir>/<name>.zip|.tar.gz -D TREE=<build tree> -D COMPONENT=<component>
+#       -D STAGE=<dir> -D SOURCE_DIR=<git checkout> [-D GIT=<git>]
+#       and -D ZIP=<zip> (.zip) or -D TAR=<tar> -D GZIP=<gzip> (.tar.gz)
 #       -P PackRelease.cmake
 #
-# Packs one executable with its usage text, its licence and the notices of
-# what it links statically (WriteNotices.cmake), as README.txt, LICENSE.txt and
-# NOTICES.txt in a folder NAME, into OUT/NAME.FORMAT (the downloads of a
-# release are packed side by side). Every byte of an archive follows from the
-# files packed and the commit: entries in a fixed order, each stamped with the
-# commit time (SOURCE_DATE_EPOCH if set), fixed permissions and owner 0, no
-# times of packing, no local time zone.
+# Installs COMPONENT of TREE into the folder STAGE/<name> with `cmake --install`
+# and packs that folder into ARCHIVE, so that the archive holds what the
+# install rules list and nothing else (the downloads of a release are packed
+# side by side). Every byte of an archive follows from the files installed and
+# the commit: entries in a fixed order, each stamped with the commit time
+# (SOURCE_DATE_EPOCH if set), fixed permissions and owner 0, no times of
+# packing, no local time zone.
+#
+# Not CPack: CMake 3.25's TGZ and ZIP generators, with SOURCE_DATE_EPOCH set,
+# stamp the entries alike and write gzip's header without a time, but they
+# record the packing user's uid, gid and names (no setting changes them), and
+# take the entries in the order the file system lists the staged folder
+# (readdir), which ext4's hashed directories and tmpfs give differently for
+# the same names: two clones at different paths on one ext4 give the same
+# bytes, one on tmpfs or another machine's disk does not.
 
-if(FORMAT STREQUAL "zip")
+get_filename_component(file "${ARCHIVE}" NAME)
+if(file MATCHES "^(.+)\\.zip$")
+  set(format zip)
   set(tools ZIP)
-elseif(FORMAT STREQUAL "tar.gz")
+elseif(file MATCHES "^(.+)\\.tar\\.gz$")
+  set(format tar.gz)
   set(tools TAR GZIP)
 else()
-  message(FATAL_ERROR "FORMAT must be zip or tar.gz, not \"${FORMAT}\"")
+  message(FATAL_ERROR "ARCHIVE must end in .zip or .tar.gz, not \"${file}\"")
 endif()
+set(name "${CMAKE_MATCH_1}")
 include("${CMAKE_CURRENT_LIST_DIR}/../modules/RequireTools.cmake")
-require_tools("Packing a .${FORMAT}" ${tools})
+require_tools("Packing a .${format}" ${tools})
 include("${CMAKE_CURRENT_LIST_DIR}/../modules/ReleaseEpoch.cmake")
 release_epoch(epoch "${SOURCE_DIR}" "${GIT}")
 # ZIP stores local time; UTC makes it the same wherever it is packed.
@@ -34,47 +45,56 @@ function(run)
   endif()
 endfunction()
 
-# The folder's entries, in the order they are packed: the program first.
-get_filename_component(exe_name "${EXE}" NAME)
-set(texts README.txt LICENSE.txt NOTICES.txt)
+# The folder as the install rules make it, and its files in their order (the
+# install's manifest). The rules give each file its permissions, rw-r--r-- or
+# an executable's rwxr-xr-x; the folders get rwxr-xr-x here, whatever the umask.
+set(folder "${STAGE}/${name}")
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+run("${CMAKE_COMMAND}" --install "${TREE}" --prefix "${folder}" --component "${COMPONENT}")
+file(STRINGS "${TREE}/install_manifest_${COMPONENT}.txt" installed)
+if(NOT installed)
+  message(FATAL_ERROR "The install of ${COMPONENT} from ${TREE} made no file")
+endif()
+set(entries "")
+foreach(path IN LISTS installed)
+  # A file installed to DESTINATION . is listed as <folder>/./<file>.
+  cmake_path(RELATIVE_PATH path BASE_DIRECTORY "${STAGE}" OUTPUT_VARIABLE entry)
+  cmake_path(NORMAL_PATH entry)
+  list(APPEND entries "${entry}")
+endforeach()
+file(GLOB_RECURSE all LIST_DIRECTORIES true "${folder}/*")
+set(folders "${folder}")
+foreach(path IN LISTS all)
+  if(IS_DIRECTORY "${path}")
+    list(APPEND folders "${path}")
+  endif()
+endforeach()
+file(CHMOD ${folders} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+     WORLD_READ WORLD_EXECUTE)
+run(touch -d "@${epoch}" ${installed} ${folders})
 
-# stage(<folder>): the program and the texts in <folder>, all with permissions
-# that do not depend on the umask, and the commit time.
-function(stage folder)
-  file(REMOVE_RECURSE "${folder}")
-  file(MAKE_DIRECTORY "${folder}")
-  file(COPY_FILE "${EXE}" "${folder}/${exe_name}")
-  file(COPY_FILE "${TEXT}" "${folder}/README.txt")
-  file(COPY_FILE "${LICENSE}" "${folder}/LICENSE.txt")
-  file(COPY_FILE "${NOTICES}" "${folder}/NOTICES.txt")
-  file(CHMOD "${folder}" "${folder}/${exe_name}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  list(TRANSFORM texts PREPEND "${folder}/" OUTPUT_VARIABLE paths)
-  file(CHMOD ${paths} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  run(touch -d "@${epoch}" "${folder}/${exe_name}" ${paths} "${folder}")
-endfunction()
-
-file(MAKE_DIRECTORY "${OUT}" "${STAGE}")
+get_filename_component(out "${ARCHIVE}" DIRECTORY)
+file(MAKE_DIRECTORY "${out}")
 # Sums of an earlier packing must not outlive its archives.
-file(REMOVE "${OUT}/SHA256SUMS")
-stage("${STAGE}/${NAME}")
-set(archive "${OUT}/${NAME}.${FORMAT}")
-file(REMOVE "${archive}" "${archive}.part")
-if(FORMAT STREQUAL "zip")
-  # A ZIP as Explorer opens it. -X leaves out the extra fields that hold owners
-  # and access times; the entries go in the order given.
-  list(TRANSFORM texts PREPEND "${NAME}/" OUTPUT_VARIABLE entries)
-  run("${ZIP}" -X -9 -q "${archive}.part" "${NAME}/" "${NAME}/${exe_name}" ${entries})
+file(REMOVE "${out}/SHA256SUMS")
+file(REMOVE "${ARCHIVE}" "${ARCHIVE}.part")
+if(format STREQUAL "zip")
+  # A ZIP as Explorer opens it: the folder, then the files as the install
+  # lists them. -X leaves out the extra fields that hold owners and access
+  # times; the entries go in the order given.
+  run("${ZIP}" -X -9 -q "${ARCHIVE}.part" "${name}/" ${entries})
 else()
-  # A tarball; gzip -n keeps the time of packing out of its header.
+  # A tarball, its entries sorted by name; gzip -n keeps the time of packing
+  # out of its header.
   execute_process(
     COMMAND "${TAR}" --sort=name --format=gnu "--mtime=@${epoch}" --owner=0 --group=0
-            --numeric-owner -C "${STAGE}" -cf - "${NAME}"
+            --numeric-owner -C "${STAGE}" -cf - "${name}"
     COMMAND "${GZIP}" -9 -n
-    OUTPUT_FILE "${archive}.part"
+    OUTPUT_FILE "${ARCHIVE}.part"
     RESULTS_VARIABLE results)
   if(NOT results STREQUAL "0;0")
     message(FATAL_ERROR "tar | gzip failed: ${results}")
   endif()
 endif()
-file(RENAME "${archive}.part" "${archive}")
+file(RENAME "${ARCHIVE}.part" "${ARCHIVE}")

@@ -1,6 +1,5 @@
-# cmake -D MAP=<the program's link map> -D TREE=<build tree> -D SOURCE_DIR=<dir>
-#       -D PROGRAM=<the executable's name> -D DPKG_QUERY=<dpkg-query> -D OUT=<dir>
-#       -P WriteNotices.cmake
+# cmake -D MAP=<the program's link map> -D OWN=<dir>;... -D PROGRAM=<the executable>
+#       -D DPKG_QUERY=<dpkg-query> -D OUT=<dir> -P WriteNotices.cmake
 #
 # The notices of what the program links statically, found from the link itself:
 # every library and start-up object file that GNU ld's map (-Map) says it took
@@ -14,7 +13,7 @@
 #                  that have no such folder (an archive's NOTICES.txt);
 #   built-using    the source packages and their versions, as a .deb's
 #                  Built-Using field names them.
-# Files in TREE or SOURCE_DIR are the program's own. Stops where a file the link
+# Files under an OWN folder (its sources, its build tree) are the program's own. Stops where a file the link
 # used belongs to no package, or a package's copyright file is missing.
 
 cmake_minimum_required(VERSION 3.25)
@@ -22,8 +21,9 @@ include("${CMAKE_CURRENT_LIST_DIR}/../modules/RequireTools.cmake")
 require_tools("Finding the notices of the libraries linked" DPKG_QUERY)
 if(NOT EXISTS "${MAP}")
   message(FATAL_ERROR "${MAP} is missing: the link writes it; remove the program "
-                      "(${TREE}/${PROGRAM}) and build again")
+                      "(${PROGRAM}) and build again")
 endif()
+get_filename_component(PROGRAM "${PROGRAM}" NAME)
 file(READ "${MAP}" map)
 
 # The archives the link took members of: GNU ld lists each member at the start
@@ -44,10 +44,20 @@ list(FILTER loaded EXCLUDE REGEX "\\.a$|^(linker stubs|dll stuff)$")
 # make that another, the real path, with and without its /usr.
 set(used "")
 foreach(file IN LISTS archives loaded)
-  cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY "${TREE}" NORMALIZE OUTPUT_VARIABLE file)
-  cmake_path(IS_PREFIX TREE "${file}" NORMALIZE own_build)
-  cmake_path(IS_PREFIX SOURCE_DIR "${file}" NORMALIZE own_source)
-  if(NOT own_build AND NOT own_source)
+  # A relative path is the build's own: the compiler driver names the
+  # toolchain's libraries and start-up files by absolute paths.
+  if(NOT IS_ABSOLUTE "${file}")
+    continue()
+  endif()
+  cmake_path(NORMAL_PATH file)
+  set(own FALSE)
+  foreach(dir IN LISTS OWN)
+    cmake_path(IS_PREFIX dir "${file}" NORMALIZE in_dir)
+    if(in_dir)
+      set(own TRUE)
+    endif()
+  endforeach()
+  if(NOT own)
     list(APPEND used "${file}")
   endif()
 endforeach()
