@@ -23,9 +23,9 @@
 #include <string_view>
 
 #include "naive_search.h"
+#include "reference_token.h"
 #include "token_reader.h"
 #include "token_search.h"
-#include "reference_token.h"
 
 namespace {
 

@@ -509,7 +509,7 @@ struct Received {
   std::string bytes;
   std::vector<double> line_ends;  // when each line feed arrived, in seconds from the start
   std::optional<double> last_byte;
-  std::optional<std::size_t> cut_at;  // where a read first ended inside a line, in bytes
+  std::optional<std::size_t> cut_at;       // where a read first ended inside a line, in bytes
   std::optional<double> cpu_at_last_byte;  // the writer's CPU time then, where known
 };
 
@@ -676,7 +676,8 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
     const int file = mkostemp(file_template, O_CLOEXEC);
     if (file < 0) return "mkostemp failed";
     unlink(file_template);
-    if (!ReadDigits(digits, c.digits, [&](std::string_view piece) { return WriteAll(file, piece); }) ||
+    if (!ReadDigits(digits, c.digits,
+                    [&](std::string_view piece) { return WriteAll(file, piece); }) ||
         !WriteAll(file, c.bytes) || lseek(file, 0, SEEK_SET) != 0) {
       close(file);
       return "cannot write the input file";
@@ -793,8 +794,7 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   Outcome outcome;
   ExitSignal exit;
   std::optional<Clock::time_point> input_end;
-  std::thread feeder(
-      [&] { input_end = Feed(c, digits, child.in, exit, outcome.input_written); });
+  std::thread feeder([&] { input_end = Feed(c, digits, child.in, exit, outcome.input_written); });
   std::thread errors([&] {
     Received err;
     Receive(child.err, child.start, err);

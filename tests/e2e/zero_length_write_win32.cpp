@@ -71,8 +71,8 @@ std::string Run(const Shape& shape, const char* program) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   std::string command = std::string("\"") + program + "\"";
-  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &startup, &process) == 0) {
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process) == 0) {
     return "cannot start " + std::string(program);
   }
   CloseHandle(in_read);

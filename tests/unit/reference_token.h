@@ -74,4 +74,3 @@ inline Reference ReadReference(std::string_view input) {
   }
   return {std::string(input.substr(start)), input.size(), true};
 }
-

@@ -378,8 +378,8 @@ namespace {
 
 // The least start c >= from with c + m <= n at which `text` agrees with the
 // needle on its probes, or n: what next_candidate promises, start by start.
-std::size_t NaiveNextCandidate(std::string_view text, std::string_view needle,
-                               const Probes& probes, std::size_t from) {
+std::size_t NaiveNextCandidate(std::string_view text, std::string_view needle, const Probes& probes,
+                               std::size_t from) {
   for (std::size_t c = from; c + needle.size() <= text.size(); ++c) {
     if (ProbesAgree(text.data() + c, needle, probes)) return c;
   }
@@ -524,8 +524,8 @@ TEST(SearchWork, ConfirmationStaysWithinTwiceTheTextAndNeedleOnAdversarialText) 
       for (char& c : unit) c = static_cast<char>('0' + rng() % 10);
       std::string text;
       while (text.size() < 20'000) text += unit;
-      for (const std::size_t m : {std::size_t{20}, std::size_t{40}, std::size_t{100},
-                                  std::size_t{1000}}) {
+      for (const std::size_t m :
+           {std::size_t{20}, std::size_t{40}, std::size_t{100}, std::size_t{1000}}) {
         for (const std::size_t flip : {std::size_t{0}, m / 2, m - 8}) {
           std::string needle = text.substr(0, m);
           needle[flip] = needle[flip] == '0' ? 'x' : '0';

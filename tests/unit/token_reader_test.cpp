@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <span>
-#include <utility>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reference_token.h"
@@ -45,8 +45,8 @@ std::string Utf8(char32_t c) {
 // and the last, where, under AddressSanitizer, room offered past the
 // buffer's end fails.
 ByteReader Checked(ByteReader read) {
-  return [read = std::move(read), first = static_cast<const char*>(nullptr)](
-             std::span<char> buffer) mutable {
+  return [read = std::move(read),
+          first = static_cast<const char*>(nullptr)](std::span<char> buffer) mutable {
     if (first == nullptr) {
       first = buffer.data();
       EXPECT_EQ(buffer.size(), kReadBufferSize);
@@ -271,7 +271,8 @@ TEST(ReadToken, AnswersAtEveryWhiteSpaceBeforeInputHeldOpen) {
   // white space may come in a read of its own or a byte at a time.
   const std::vector<std::string> spaces = EveryWhiteSpace();
   ASSERT_EQ(spaces.size(), 25u);
-  for (const std::string_view token : {"12", "12\xC2", "12\xE2", "12\xE2\x80", "\xE3\x80", "\xE1"}) {
+  for (const std::string_view token :
+       {"12", "12\xC2", "12\xE2", "12\xE2\x80", "\xE3\x80", "\xE1"}) {
     for (const std::string& space : spaces) {
       for (const std::string& input :
            {std::string(token) + space, space + std::string(token) + space}) {
@@ -316,7 +317,8 @@ TEST(ReadToken, ReadersThatFillEveryBufferGetRoomOnlyInsideIt) {
   // inside its buffer, where it moves the pending bytes to the front and
   // where it waits for the byte that decides. The sink stops after three
   // buffers' worth.
-  for (const std::string_view lead : {"\xC2", "\xE1", "\xE2", "\xE3", "\xE2\x80", "1", "\xE3\x80"}) {
+  for (const std::string_view lead :
+       {"\xC2", "\xE1", "\xE2", "\xE3", "\xE2\x80", "1", "\xE3\x80"}) {
     for (const char fill : {'7', '\x80', '\xA0', '\x9A'}) {
       bool first = true;
       const ByteReader read = [&](std::span<char> buffer) {
