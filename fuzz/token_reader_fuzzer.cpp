@@ -6,6 +6,9 @@
 // FindToken with a fuzzer-chosen held size, mostly tiny so that its long path
 // runs, and checks its answer against a naive search of the reference token in
 // a text cut from the input itself, where the token, or much of it, recurs.
+// The reader checks that each buffer it is offered lies within the reader's
+// one buffer and fills all of it, so that AddressSanitizer sees room offered
+// past its end.
 //
 // Input layout: [held] [k] [k piece sizes] [cut] [the bytes to read]; the text
 // is the bytes to read from offset cut % (their size + 1) on.
@@ -20,81 +23,17 @@
 #include <string_view>
 
 #include "naive_search.h"
+#include "reference_token.h"
 #include "token_reader.h"
 #include "token_search.h"
-#include "white_space.h"
 
 namespace {
-
-struct Unit {
-  std::size_t length;  // bytes the unit spans, at least 1
-  bool white_space;    // false for every ill-formed unit
-};
-
-// The unit that starts at `bytes[i]`: a well-formed UTF-8 sequence, or else the
-// longest prefix of one (never less than one byte), which stands for U+FFFD.
-// The ranges are those of the Unicode Standard's table of well-formed sequences.
-Unit NextUnit(std::string_view bytes, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
-  const unsigned char lead = b(0);
-  if (lead < 0x80) return {1, IsWhiteSpace(lead)};
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the second byte's range; later bytes take 80..BF
-  unsigned char high = 0xBF;
-  char32_t c = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    c = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    c = lead & 0x0Fu;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    c = lead & 0x07u;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return {1, false};  // 80..C1, F5..FF start nothing
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    if (i + k >= bytes.size()) return {k, false};
-    const unsigned char next = b(k);
-    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return {k, false};
-    c = c << 6 | (next & 0x3Fu);
-  }
-  return {length, IsWhiteSpace(c)};
-}
 
 // Stops the run with a finding that names the broken promise.
 void Check(bool holds, const char* promise) {
   if (holds) return;
   std::fprintf(stderr, "token reader: %s\n", promise);
   std::abort();
-}
-
-struct Reference {
-  std::string token;
-  std::size_t end;  // offset just past the white space that ends the token
-  bool ended;       // the token ran to the end of input, or there was none
-};
-
-Reference ReadReference(std::string_view input) {
-  std::size_t i = 0;
-  while (i < input.size()) {
-    const Unit unit = NextUnit(input, i);
-    if (!unit.white_space) break;
-    i += unit.length;
-  }
-  const std::size_t start = i;
-  while (i < input.size()) {
-    const Unit unit = NextUnit(input, i);
-    if (unit.white_space)
-      return {std::string(input.substr(start, i - start)), i + unit.length, false};
-    i += unit.length;
-  }
-  return {std::string(input.substr(start)), input.size(), true};
 }
 
 }  // namespace
@@ -120,13 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t delivered = 0;
   std::size_t reads = 0;
   std::size_t reads_after_end = 0;
+  // The first read is offered the whole buffer; every later one a part of it.
+  const char* first = nullptr;
   const ByteReader read = [&](std::span<char> buffer) {
     if (delivered >= expected.end && !expected.ended) ++reads_after_end;
+    if (first == nullptr) {
+      first = buffer.data();
+      Check(buffer.size() == kReadBufferSize, "the first read is offered less than the buffer");
+    }
+    Check(!buffer.empty() && buffer.data() >= first &&
+              buffer.data() + buffer.size() <= first + kReadBufferSize,
+          "a read offered room outside the buffer");
     std::size_t n = std::min(buffer.size(), input.size() - delivered);
     if (!pieces.empty()) {
       n = std::min<std::size_t>(n, static_cast<unsigned char>(pieces[reads % pieces.size()]) + 1u);
     }
     std::copy_n(input.data() + delivered, n, buffer.data());
+    // Bytes past those read are the reader's to scribble on, as a read system
+    // call may; under AddressSanitizer, room offered past the buffer's end
+    // fails here. A continuation byte, so that a reader that looked at them
+    // would take them for part of a character.
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), '\x80');
     delivered += n;
     ++reads;
     return InputRead{n, false};
@@ -145,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   delivered = 0;
   reads = 0;
   reads_after_end = 0;
+  first = nullptr;
   const std::int64_t index = NaiveSearch(text, expected.token);
   const TokenMatch match = FindToken(read, text, held);
   Check(match.index == index, "FindToken's offset differs from a naive search");

@@ -32,6 +32,12 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+// Whether the handle is a pipe, named or anonymous: GetNamedPipeInfo succeeds
+// only on one. A socket, whose read of no bytes is its end, is not.
+bool IsPipe(HANDLE handle) {
+  return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr) != 0;
+}
+
 // A console hands out UTF-16; the token reader takes UTF-8. Every UTF-16 unit
 // becomes at most 3 bytes of UTF-8 (a surrogate pair, 2 units, becomes 4; a lone
 // surrogate becomes U+FFFD, 3), so reading at most size / 3 units, one of them
@@ -125,12 +131,21 @@ InputRead ReadInput(std::span<char> buffer) {
   if (IsConsole(handle)) return ReadConsoleUtf8(handle, buffer);
   // Pipes and files are bytes as they are: a 0x1A there is part of the token.
   // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: the end of input,
-  // like any other failure.
+  // like any other failure. A read of no bytes is the end of a file, but on a
+  // pipe only a write of no bytes, which a message-mode pipe delivers as a
+  // message of its own: read again. A message longer than the buffer comes in
+  // parts, each but the last with ERROR_MORE_DATA.
   const DWORD size =
       buffer.size() < kMaxBytesPerCall ? static_cast<DWORD>(buffer.size()) : kMaxBytesPerCall;
-  DWORD got = 0;
-  if (ReadFile(handle, buffer.data(), size, &got, nullptr) == 0) return {0, true};
-  return {got, got == 0};
+  const bool pipe = IsPipe(handle);
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(handle, buffer.data(), size, &got, nullptr) == 0) {
+      if (GetLastError() == ERROR_MORE_DATA && got > 0) return {got, false};
+      return {0, true};
+    }
+    if (got > 0 || !pipe) return {got, got == 0};
+  }
 }
 
 void WriteOutput(std::string_view bytes) {

@@ -10,7 +10,7 @@
 # reads the tests (e2e_cases.cmake), each running
 # `<pi-e2e> --digits <digit file> --case <case> -- <command>...`. FEATURES are
 # what the tree offers a case beyond a plain run, as --list names a case's
-# needs (address-limit, stack-limit, file-size-limit, non-blocking-stdout): a
+# needs (address-limit, stack-limit, file-size-limit, non-blocking-stdout, pty): a
 # case runs only where every need it has is among them. ONLY, if given, keeps
 # just the cases it names. COST puts the 15 s cases first in CTest's queue.
 function(pi_add_e2e_tests prefix)
@@ -65,11 +65,12 @@ function(pi_add_emulated_e2e_tests)
   # more than 16 KiB of stack; wine fails its first reservation), not the
   # program. A Windows program has no file-size limit or non-blocking
   # descriptors: under wine the limit's signal kills wine itself, and a
-  # non-blocking pipe tests wine's handling of it.
+  # non-blocking pipe tests wine's handling of it. Wine takes a pty for its
+  # own console, which e2e-console tests.
   if(WIN32)
     set(features "")
   else()
-    set(features file-size-limit non-blocking-stdout)
+    set(features file-size-limit non-blocking-stdout pty)
   endif()
   pi_add_e2e_tests(
     e2e
@@ -102,6 +103,18 @@ function(pi_add_emulated_e2e_tests)
                      -D "WORK=${CMAKE_CURRENT_BINARY_DIR}/console" -D "COMMAND=${program}" -P
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/console_wine.cmake")
     set_tests_properties(e2e-console PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
+
+    # Pipe reads that a Unix pipe cannot give, from a Windows parent: a write of
+    # no bytes before the token, and a message longer than a read.
+    add_executable(pi-zero-length-write
+                   "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zero_length_write_win32.cpp")
+    target_compile_features(pi-zero-length-write PRIVATE cxx_std_20)
+    target_include_directories(pi-zero-length-write
+                               PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..")
+    add_test(NAME e2e-zero-length-write COMMAND ${emulated_EMULATOR}
+                                                "$<TARGET_FILE:pi-zero-length-write>"
+                                                "Z:$<TARGET_FILE:pi-birthday>")
+    set_tests_properties(e2e-zero-length-write PROPERTIES TIMEOUT 120 ${emulated_PROPERTIES})
 
     # wrestool (icoutils) lists and extracts the .exe's resources.
     find_program(PI_WRESTOOL wrestool)

@@ -8,14 +8,16 @@
 // the output arrived, that the answer came soon after the input's end and the
 // exit a full pause after the answer; where a case says so, also its peak
 // memory or that each line came in one write, or runs it under a resource
-// limit. Each run starts in an empty temporary directory, which must still be
-// empty afterwards. FILE is the digit text the program carries, which some
+// limit. Every run's CPU time is checked too: a program that waits (for its
+// input, for a slow reader, in its pause) must not spin while it does. Each
+// run starts in an empty temporary directory, which must still be empty
+// afterwards. FILE is the digit text the program carries, which some
 // cases send as their input. Prints one line per case and exits 1 if any
 // failed.
 //
 // --list prints the case names, one a line, each followed by what the case
 // needs of the system it runs on (address-limit, stack-limit, file-size-limit,
-// non-blocking-stdout): the build registers one test per name, leaving out
+// non-blocking-stdout, pty): the build registers one test per name, leaving out
 // those a tree cannot run. --prompt prints the prompt line the program must
 // write first.
 
@@ -26,6 +28,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,9 +39,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,24 +58,42 @@ using Clock = std::chrono::steady_clock;
 
 // A held-open input stays open this long at most, well past the pause.
 constexpr auto kHeldOpenLimit = std::chrono::seconds(40);
-// How long a slow input or reader waits before it starts.
+// How long a slow input or reader waits, from the prompt's arrival, before it
+// starts.
 constexpr auto kSlowStart = std::chrono::seconds(1);
+
+// The most CPU time a run may use while it waits, as a share of the wait: a
+// program that waits in poll or sleep uses next to none, one that polls
+// without waiting uses all of it. A wait's CPU time is read off the clock
+// ticks of /proc, 10 ms each, so a few of them more are allowed.
+constexpr double kWaitCpuShare = 0.25;
+constexpr double kCpuTicksAllowed = 0.05;
 
 enum class Input {
   kBytes,      // the case's digits and bytes, then end of input
   kClosed,     // file descriptor 0 is not open
   kDirectory,  // a directory, which cannot be read
+  kFile,       // the case's digits and bytes in a regular file
   kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
   kZeros,      // NUL bytes without end, as fast as the program takes them
   kHeldOpen,   // the case's bytes, then nothing more but no end either, as from a terminal
-  kNonBlock,   // a pipe in non-blocking mode; the case's bytes 1 s after the start, then end
+  kNonBlock,   // non-blocking; the case's bytes kSlowStart after the prompt, then end
+};
+
+// What standard input (kBytes, kHeldOpen, kNonBlock) or output (kPipe,
+// kSlowNonBlock) is connected to. Input and output both on a pty share one,
+// as at a terminal: the same open file, so non-blocking for both.
+enum class Channel {
+  kPipe,
+  kSocket,  // a Unix stream socket
+  kPty,     // a pseudo-terminal in raw mode, so that bytes pass as they are
 };
 
 enum class Output {
   kPipe,               // captured and compared
   kClosed,             // file descriptor 1 is not open
   kClosedAfterPrompt,  // a pipe whose reader goes away after the prompt line
-  kSlowNonBlock,       // a pipe in non-blocking mode, read from 1 s after the start
+  kSlowNonBlock,       // non-blocking, read from kSlowStart after the prompt
   kFile,               // a file, so that a file-size limit applies to it
   kRecords,            // a socket that keeps each write a record of its own, read as it comes
 };
@@ -97,6 +120,11 @@ struct Case {
   Limit limit = Limit::kNone;
   long limit_value = 0;
   long max_rss_kib = 0;  // 0: not checked
+  Channel stdin_channel = Channel::kPipe;
+  Channel stdout_channel = Channel::kPipe;
+  // The most input the program may read, in bytes, counting what the pipe
+  // holds: it must stop reading once the token cannot occur. 0: not checked.
+  std::size_t max_input_read = 0;
 };
 
 constexpr std::string_view kNotFound = "不存在\n";
@@ -135,9 +163,16 @@ const Case kCases[] = {
     // Nothing to compare: the checks are the status, stderr and the pause.
     {.name = "stdout-closed", .bytes = "20000619\n", .output = Output::kClosed},
     {.name = "stdout-reader-gone", .bytes = "20000619\n", .output = Output::kClosedAfterPrompt},
-    // The 95 MiB of digits that the search touches and a few MiB more: the token
-    // itself is never held.
-    {.name = "huge-token", .input = Input::kHuge, .answer = kNotFound, .max_rss_kib = 120L * 1024},
+    // A token of 2 GiB offered, which the program must stop reading once its
+    // first 4 KiB are nowhere in the digits (a pipe's and two reads' worth
+    // later), within the 95 MiB of digits that the search touches and a few
+    // MiB more: the token itself is never held.
+    {.name = "huge-token-left-unread",
+     .input = Input::kHuge,
+     .answer = kNotFound,
+     .max_rss_kib = 120L * 1024,
+     .max_input_read = std::size_t{1} << 20},
+    {.name = "stdin-file", .input = Input::kFile, .bytes = "20000619\n", .answer = kBirthday},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
     {.name = "line-held-open",
@@ -148,9 +183,23 @@ const Case kCases[] = {
      .input = Input::kHeldOpen,
      .bytes = "1415\xE2\n",
      .answer = kNotFound},
+    // White space of each width ends the token with no more input: 1, 2 and 3
+    // bytes, and the 3-byte ones that begin as another does.
     {.name = "space-held-open",
      .input = Input::kHeldOpen,
      .bytes = "2000\u3000",
+     .answer = "2000 存在\n位置 599\n"},
+    {.name = "ascii-space-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "2000 ",
+     .answer = "2000 存在\n位置 599\n"},
+    {.name = "nbsp-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "2000\u00A0",
+     .answer = "2000 存在\n位置 599\n"},
+    {.name = "line-separator-held-open",
+     .input = Input::kHeldOpen,
+     .bytes = "2000\u2028",
      .answer = "2000 存在\n位置 599\n"},
     // Ctrl+Z ends the input only at a console; in a pipe it is a byte of the token.
     {.name = "ctrl-z-byte", .bytes = "1415\x1A\n", .answer = kNotFound},
@@ -160,6 +209,16 @@ const Case kCases[] = {
      .input = Input::kNonBlock,
      .bytes = "1415\n",
      .answer = "1415 存在\n位置 0\n"},
+    {.name = "non-blocking-late-socket",
+     .input = Input::kNonBlock,
+     .bytes = "1415\n",
+     .answer = "1415 存在\n位置 0\n",
+     .stdin_channel = Channel::kSocket},
+    {.name = "non-blocking-late-pty",
+     .input = Input::kNonBlock,
+     .bytes = "1415\n",
+     .answer = "1415 存在\n位置 0\n",
+     .stdin_channel = Channel::kPty},
     // Likewise on the way out: a write to a full non-blocking pipe fails at once,
     // and the program must wait for room, not drop the rest. 1 MB is some sixteen
     // times what a pipe holds.
@@ -169,6 +228,31 @@ const Case kCases[] = {
      .output = Output::kSlowNonBlock,
      .echoes_digits = true,
      .answer = kAtZero},
+    {.name = "slow-non-blocking-reader-socket",
+     .digits = 1'000'000,
+     .bytes = "\n",
+     .output = Output::kSlowNonBlock,
+     .echoes_digits = true,
+     .answer = kAtZero,
+     .stdout_channel = Channel::kSocket},
+    {.name = "slow-non-blocking-reader-pty",
+     .digits = 1'000'000,
+     .bytes = "\n",
+     .output = Output::kSlowNonBlock,
+     .echoes_digits = true,
+     .answer = kAtZero,
+     .stdout_channel = Channel::kPty},
+    // A terminal left in non-blocking mode: input and output the same pty, the
+    // input late and the output read slowly.
+    {.name = "non-blocking-terminal",
+     .input = Input::kNonBlock,
+     .digits = 1'000'000,
+     .bytes = "\n",
+     .output = Output::kSlowNonBlock,
+     .echoes_digits = true,
+     .answer = kAtZero,
+     .stdin_channel = Channel::kPty,
+     .stdout_channel = Channel::kPty},
     // Tokens as long as the digit text and longer, under an address-space limit
     // far below a second copy of them.
     {.name = "address-limit-whole",
@@ -236,6 +320,7 @@ std::vector<std::string_view> Needs(const Case& c) {
   if (c.limit == Limit::kStack) needs.push_back("stack-limit");
   if (c.limit == Limit::kFileSize) needs.push_back("file-size-limit");
   if (c.output == Output::kSlowNonBlock) needs.push_back("non-blocking-stdout");
+  if (c.stdin_channel == Channel::kPty || c.stdout_channel == Channel::kPty) needs.push_back("pty");
   return needs;
 }
 
@@ -332,6 +417,47 @@ Pipe MakeRecordSocket() {
   return {fds[0], fds[1]};
 }
 
+// A pseudo-terminal in raw mode: `read` the controlling side, `write` the
+// terminal the program gets.
+Pipe MakePty() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    std::perror("posix_openpt");
+    std::exit(2);
+  }
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (terminal < 0 || tcgetattr(terminal, &mode) != 0) {
+    std::perror("pty");
+    std::exit(2);
+  }
+  cfmakeraw(&mode);
+  tcsetattr(terminal, TCSANOW, &mode);
+  return {master, terminal};
+}
+
+// The ends of a stream to the program (`to_program`) or from it, over
+// `channel`: `read` the reading end, `write` the writing one.
+Pipe MakeChannel(Channel channel, bool to_program) {
+  switch (channel) {
+    case Channel::kPipe:
+      break;
+    case Channel::kSocket: {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        std::perror("socketpair");
+        std::exit(2);
+      }
+      return {fds[0], fds[1]};
+    }
+    case Channel::kPty: {
+      const Pipe pty = MakePty();
+      return to_program ? Pipe{pty.write, pty.read} : pty;
+    }
+  }
+  return MakePipe();
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
@@ -339,23 +465,46 @@ void CloseFd(int& fd) {
 
 bool SetNonBlocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
 
-// Writes all of `bytes`; false once the program has stopped reading, as it may.
-bool WriteAll(int fd, std::string_view bytes) {
+// Writes all of `bytes`, adding what went out to *written when given; false
+// once the program has stopped reading, as it may.
+bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) {
   while (!bytes.empty()) {
     const ssize_t wrote = write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
+    if (written != nullptr) *written += static_cast<std::size_t>(wrote);
   }
   return true;
 }
 
 // Writes `chunk` over and over, `times` times or without end, until the program
-// stops reading.
-void WriteRepeated(int fd, std::string_view chunk, std::optional<int> times) {
+// stops reading; returns the bytes that went out.
+std::size_t WriteRepeated(int fd, std::string_view chunk, std::optional<int> times) {
+  std::size_t written = 0;
   for (int i = 0; !times || i < *times; ++i) {
-    if (!WriteAll(fd, chunk)) return;
+    if (!WriteAll(fd, chunk, &written)) break;
   }
+  return written;
+}
+
+// The CPU time the running process `pid` has used so far, from /proc, in
+// seconds; nullopt if it cannot be read.
+std::optional<double> CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return std::nullopt;
+  // The fields after the command's name, which ends at the last ')': the
+  // state first, user and system time the 12th and 13th, in clock ticks.
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string field;
+  double ticks = 0;
+  for (int k = 1; k <= 13 && fields >> field; ++k) {
+    if (k >= 12) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Standard output as it arrived.
@@ -363,12 +512,14 @@ struct Received {
   std::string bytes;
   std::vector<double> line_ends;  // when each line feed arrived, in seconds from the start
   std::optional<double> last_byte;
-  std::optional<std::size_t> cut_at;  // where a read first ended inside a line, in bytes
+  std::optional<std::size_t> cut_at;       // where a read first ended inside a line, in bytes
+  std::optional<double> cpu_at_last_byte;  // the writer's CPU time then, where known
 };
 
 // Reads until the end of input, or only through the first line feed, noting
-// when each line ended.
-void Receive(int fd, Clock::time_point start, Received& received, bool first_line_only = false) {
+// when each line ended and, given the writer's `pid`, its CPU time then.
+void Receive(int fd, Clock::time_point start, Received& received, bool first_line_only = false,
+             pid_t pid = 0) {
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
@@ -381,6 +532,7 @@ void Receive(int fd, Clock::time_point start, Received& received, bool first_lin
         received.line_ends.end(),
         static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')), at);
     received.last_byte = at;
+    if (pid != 0) received.cpu_at_last_byte = CpuSeconds(pid);
     if (piece.back() != '\n' && !received.cut_at) received.cut_at = received.bytes.size();
     if (first_line_only && piece.back() == '\n') return;
   }
@@ -472,32 +624,47 @@ struct Outcome {
   std::optional<double> input_end;  // where the input has an end the program reaches
   Received out;
   std::string err;
+  std::size_t input_written = 0;  // bytes of input that went out to the program
+  // A wait the case makes the program sit through before its answer: how long,
+  // and the CPU time the program used in it, where known.
+  double wait = 0;
+  std::optional<double> wait_cpu;
 };
 
-// Tells a feeder that holds the input open that the program has ended.
+// Tells a feeder that a late input may go (`go`) and one that holds the input
+// open that the program has ended.
 struct ExitSignal {
   std::mutex mutex;
   std::condition_variable changed;
+  bool go = false;
   bool exited = false;
 };
 
 // Starts the program on the case's descriptors in an empty directory of its
 // own; returns an empty string when it runs, else what went wrong.
-std::string Start(const Case& c, const std::vector<std::string>& command, Child& child) {
+std::string Start(const Case& c, const std::string& digits, const std::vector<std::string>& command,
+                  Child& child) {
   char directory_template[] = "/tmp/pi-e2e.XXXXXX";
   const char* temp = mkdtemp(directory_template);
   if (temp == nullptr) return "mkdtemp failed";
   child.directory = temp;
 
-  Pipe in = MakePipe();
-  Pipe out = c.output == Output::kRecords ? MakeRecordSocket() : MakePipe();
+  Pipe in = MakeChannel(c.stdin_channel, true);
+  Pipe out;
+  if (c.output == Output::kRecords) {
+    out = MakeRecordSocket();
+  } else if (c.stdin_channel == Channel::kPty && c.stdout_channel == Channel::kPty) {
+    out = {fcntl(in.write, F_DUPFD_CLOEXEC, 0), fcntl(in.read, F_DUPFD_CLOEXEC, 0)};
+  } else {
+    out = MakeChannel(c.stdout_channel, false);
+  }
   Pipe err = MakePipe();
   child.in = in.write;
   child.out = out.read;
   child.err = err.read;
+  // Files outside the working directory, which must stay empty, and gone from
+  // any directory at once: only the descriptors hold them.
   if (c.output == Output::kFile) {
-    // Outside the working directory, which must stay empty, and gone from any
-    // directory at once: only the descriptor holds it.
     char file_template[] = "/tmp/pi-e2e-out.XXXXXX";
     const int file = mkostemp(file_template, O_CLOEXEC);
     if (file < 0) return "mkostemp failed";
@@ -506,6 +673,22 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
     CloseFd(out.write);
     out.write = file;
     child.out = fcntl(file, F_DUPFD_CLOEXEC, 0);
+  }
+  if (c.input == Input::kFile) {
+    char file_template[] = "/tmp/pi-e2e-in.XXXXXX";
+    const int file = mkostemp(file_template, O_CLOEXEC);
+    if (file < 0) return "mkostemp failed";
+    unlink(file_template);
+    if (!ReadDigits(digits, c.digits,
+                    [&](std::string_view piece) { return WriteAll(file, piece); }) ||
+        !WriteAll(file, c.bytes) || lseek(file, 0, SEEK_SET) != 0) {
+      close(file);
+      return "cannot write the input file";
+    }
+    CloseFd(in.read);
+    CloseFd(in.write);
+    in.read = file;
+    child.in = -1;
   }
 
   // The flag belongs to the open pipe, which the child's end shares.
@@ -526,6 +709,7 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
                                        0);
       break;
     case Input::kBytes:
+    case Input::kFile:
     case Input::kHuge:
     case Input::kZeros:
     case Input::kHeldOpen:
@@ -562,24 +746,28 @@ std::string Start(const Case& c, const std::vector<std::string>& command, Child&
 }
 
 // Writes the case's input to the program's standard input, then ends it; an
-// input held open ends only once the program has, or after kHeldOpenLimit.
-// Returns when the input's last byte went out, where the program reads it all.
+// input held open, or at a pty, ends only once the program has, or after
+// kHeldOpenLimit. Returns when the input's last byte went out, where the
+// program reads it all, and adds the bytes that went out to *written.
 std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, int& fd,
-                                      ExitSignal& exit) {
+                                      ExitSignal& exit, std::size_t& written) {
   std::optional<Clock::time_point> end;
   switch (c.input) {
     case Input::kClosed:
     case Input::kDirectory:
+    case Input::kFile:
       end = Clock::now();
       break;
-    case Input::kNonBlock:
-      std::this_thread::sleep_for(kSlowStart);
+    case Input::kNonBlock: {
+      std::unique_lock lock(exit.mutex);
+      exit.changed.wait(lock, [&] { return exit.go || exit.exited; });
+    }
       [[fallthrough]];
     case Input::kBytes:
     case Input::kHeldOpen:
       if (ReadDigits(digits, c.digits,
-                     [&](std::string_view piece) { return WriteAll(fd, piece); }) &&
-          WriteAll(fd, c.bytes)) {
+                     [&](std::string_view piece) { return WriteAll(fd, piece, &written); }) &&
+          WriteAll(fd, c.bytes, &written)) {
         end = Clock::now();
       }
       break;
@@ -587,14 +775,16 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
       std::string chunk;
       while (chunk.size() < (1u << 20)) chunk += "0123456789";
       chunk.resize(1u << 20);
-      WriteRepeated(fd, chunk, 2048);  // 2 GiB
+      written += WriteRepeated(fd, chunk, 2048);  // 2 GiB
       break;
     }
     case Input::kZeros:
-      WriteRepeated(fd, std::string(1u << 20, '\0'), std::nullopt);
+      written += WriteRepeated(fd, std::string(1u << 20, '\0'), std::nullopt);
       break;
   }
-  if (c.input == Input::kHeldOpen) {
+  // A pty that its controlling side closes hangs up, and may drop the input
+  // the program has not read yet.
+  if (c.input == Input::kHeldOpen || c.stdin_channel == Channel::kPty) {
     std::unique_lock lock(exit.mutex);
     exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.exited; });
   }
@@ -605,6 +795,14 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
 // Feeds the program, reads what it writes until it has ended, and waits for it.
 Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   Outcome outcome;
+  ExitSignal exit;
+  std::optional<Clock::time_point> input_end;
+  std::thread feeder([&] { input_end = Feed(c, digits, child.in, exit, outcome.input_written); });
+  std::thread errors([&] {
+    Received err;
+    Receive(child.err, child.start, err);
+    outcome.err = std::move(err.bytes);
+  });
   if (c.output == Output::kClosedAfterPrompt) {
     // The prompt comes before the program reads anything, so the reader can
     // leave before the answer is written.
@@ -612,16 +810,25 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
     CloseFd(child.out);
   }
   if (c.output == Output::kClosed) CloseFd(child.out);
-  ExitSignal exit;
-  std::optional<Clock::time_point> input_end;
-  std::thread feeder([&] { input_end = Feed(c, digits, child.in, exit); });
-  std::thread errors([&] {
-    Received err;
-    Receive(child.err, child.start, err);
-    outcome.err = std::move(err.bytes);
-  });
-  if (c.output == Output::kSlowNonBlock) std::this_thread::sleep_until(child.start + kSlowStart);
-  if (c.output != Output::kFile && child.out >= 0) Receive(child.out, child.start, outcome.out);
+  if (c.input == Input::kNonBlock || c.output == Output::kSlowNonBlock) {
+    // From the prompt on the program waits: for the late input, or for room
+    // in the output that no one reads yet.
+    Receive(child.out, child.start, outcome.out, true, child.pid);
+    const std::optional<double> from = CpuSeconds(child.pid);
+    const Clock::time_point wait_start = Clock::now();
+    std::this_thread::sleep_for(kSlowStart);
+    const std::optional<double> to = CpuSeconds(child.pid);
+    outcome.wait = SecondsBetween(wait_start, Clock::now());
+    if (from && to) outcome.wait_cpu = *to - *from;
+    {
+      const std::lock_guard lock(exit.mutex);
+      exit.go = true;
+    }
+    exit.changed.notify_all();
+  }
+  if (c.output != Output::kFile && child.out >= 0) {
+    Receive(child.out, child.start, outcome.out, false, child.pid);
+  }
 
   while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
   }
@@ -630,7 +837,7 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
     const std::lock_guard lock(exit.mutex);
     exit.exited = true;
   }
-  exit.changed.notify_one();
+  exit.changed.notify_all();
   feeder.join();
   errors.join();
   if (input_end) outcome.input_end = SecondsBetween(child.start, *input_end);
@@ -638,6 +845,13 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   CloseFd(child.out);
   CloseFd(child.err);
   return outcome;
+}
+
+double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](timeval t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // What went wrong in a run that ended as `outcome` in `directory`, or an empty
@@ -679,6 +893,25 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
     fail("a write ended inside a line, at byte " + std::to_string(*outcome.out.cut_at));
   }
   if (!outcome.err.empty()) fail("stderr " + Difference(outcome.err, ""));
+  // Waiting costs next to no CPU time: the pause, where the answer is seen as
+  // it comes, else the whole run but the pause; and the case's own wait.
+  const double cpu = CpuSeconds(outcome.usage);
+  if (answer_seen && outcome.out.cpu_at_last_byte) {
+    const double pause_cpu = cpu - *outcome.out.cpu_at_last_byte;
+    if (pause_cpu > kWaitCpuShare * kPauseSeconds) {
+      fail("used " + Seconds(pause_cpu) + " of CPU time in its pause");
+    }
+  } else if (cpu > outcome.exit - (1 - kWaitCpuShare) * kPauseSeconds) {
+    fail("used " + Seconds(cpu) + " of CPU time in " + Seconds(outcome.exit) + " with its pause");
+  }
+  if (outcome.wait_cpu && *outcome.wait_cpu > kWaitCpuShare * outcome.wait + kCpuTicksAllowed) {
+    fail("used " + Seconds(*outcome.wait_cpu) + " of CPU time in " + Seconds(outcome.wait) +
+         " of waiting for its input or reader");
+  }
+  if (c.max_input_read != 0 && outcome.input_written > c.max_input_read) {
+    fail("read " + std::to_string(outcome.input_written) + " bytes of input, at most " +
+         std::to_string(c.max_input_read) + " expected");
+  }
   if (c.max_rss_kib != 0 && outcome.usage.ru_maxrss > c.max_rss_kib) {
     fail("peak RSS " + std::to_string(outcome.usage.ru_maxrss) + " KiB, limit " +
          std::to_string(c.max_rss_kib) + " KiB");
@@ -690,7 +923,7 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
 // Runs one case; returns an empty string when it passes, else what went wrong.
 std::string Run(const Case& c, const std::string& digits, const std::vector<std::string>& command) {
   Child child;
-  std::string failure = Start(c, command, child);
+  std::string failure = Start(c, digits, command, child);
   if (!failure.empty()) {
     CloseFd(child.in);
     CloseFd(child.out);

@@ -84,26 +84,24 @@ TEST(ContainsSubstring, AgreesWithNaiveSearchOnEveryShortPair) {
   }
 }
 
-TEST(ContainsSubstring, KnownOffsetsInTheDigitsOfPi) {
-  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
-  const SearchCase cases[] = {
-      {digits, "1415", 0},
-      {digits, "1592", 2},
-      {digits, "0", 31},
-      {digits, "999999", 761},
-      {digits, "2000", 599},
-      {digits, "20000619", 57'847'645},
-      {digits, "19491001", 82'267'376},
-      {digits, "20200229", 47'386'322},
-      {digits, "19900101", -1},
-      {digits, "12345678", -1},
-      {digits, "0187751592", 99'999'990},  // the last ten digits
-      {digits, "", 0},
-      {digits, "2000-06-19", -1},
-      {digits, "1415\xE3\x80\x80", -1},
-  };
-  for (const SearchCase& c : cases) {
-    EXPECT_EQ(ContainsSubstring(c.s, c.date), c.index) << c.date;
+TEST(ContainsSubstring, AgreesWithFindOnTheDigitsOfPi) {
+  // Queries of every length up to past the kernels' 32 bytes, cut from the
+  // digits, with one digit changed, and with a byte the digits never hold,
+  // against the standard library's find, in the first 64 KiB of the digits (the
+  // end-to-end cases search all of them).
+  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes.substr(0, std::size_t{1} << 16);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{761}, std::size_t{40'000}}) {
+    for (std::size_t m = 1; m <= 40; ++m) {
+      std::string date(digits.substr(at, m));
+      std::string near = date;
+      near[m / 2] = near[m / 2] == '9' ? '0' : static_cast<char>(near[m / 2] + 1);
+      for (const std::string& query : {date, near, date + "-", "\xE3\x80\x80" + date}) {
+        const std::size_t index = digits.find(query);
+        ASSERT_EQ(ContainsSubstring(digits, query),
+                  index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index))
+            << query;
+      }
+    }
   }
 }
 
@@ -390,36 +388,218 @@ TEST(SearchKernels, FilterRejectsStartsWherePeriodicTextBreaksTheNeedleAtItsEnd)
   }
 }
 
-TEST(SearchKernels, ListThePortableKernelTheBaselineAndTheBest) {
-  // The tests, the fuzzer and the benchmark try the kernels this list names;
-  // a build that selected the wrong kernel sources would leave an
-  // architecture's vector kernel out and still pass every search test.
+namespace {
+
+// The least start c >= from with c + m <= n at which `text` agrees with the
+// needle on its probes, or n: what next_candidate promises, start by start.
+std::size_t NaiveNextCandidate(std::string_view text, std::string_view needle, const Probes& probes,
+                               std::size_t from) {
+  for (std::size_t c = from; c + needle.size() <= text.size(); ++c) {
+    if (ProbesAgree(text.data() + c, needle, probes)) return c;
+  }
+  return text.size();
+}
+
+}  // namespace
+
+TEST(SearchKernels, EachFilterGivesExactlyTheStartsThatAgreeOnTheProbes) {
+  // Texts of 1-200 bytes over two or three letters, so that many starts
+  // agree, at every alignment to a 64-byte block; needles cut from the text,
+  // with one letter changed, or of another letter. Each kernel's candidates
+  // from 0 on must be the naive ones, none skipped and none extra; and from
+  // every start of the shorter texts, the next one.
+  alignas(64) static char buffer[64 + 200];
+  std::mt19937 rng(19700101);
+  std::size_t count = 0;
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    for (std::size_t n = 1; n <= 200; n += n < 80 ? 1 : 13) {
+      for (const std::string_view alphabet : {"ab", "abc"}) {
+        char* start = buffer + (count++ % 64);
+        for (std::size_t i = 0; i < n; ++i) start[i] = alphabet[rng() % alphabet.size()];
+        const std::string_view text(start, n);
+        for (const std::size_t m : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    std::size_t{8}, std::size_t{17}, std::size_t{33}, n}) {
+          if (m > n) continue;
+          std::string needle(text.substr(rng() % (n - m + 1), m));
+          if (rng() % 2 == 0) needle[rng() % m] = alphabet[rng() % alphabet.size()];
+          if (rng() % 8 == 0) needle[rng() % m] = 'z';
+          const Probes probes = ProbesFor(needle);
+          std::size_t from = 0;
+          for (;;) {
+            const std::size_t expected = NaiveNextCandidate(text, needle, probes, from);
+            ASSERT_EQ(kernel.next_candidate(text, needle, probes, from), expected)
+                << kernel.name << ": \"" << text << "\" / \"" << needle << "\" from " << from;
+            if (expected == n) break;
+            from = expected + 1;
+          }
+          for (from = 0; n <= 80 && from <= n - m + 1; ++from) {
+            ASSERT_EQ(kernel.next_candidate(text, needle, probes, from),
+                      NaiveNextCandidate(text, needle, probes, from))
+                << kernel.name << ": \"" << text << "\" / \"" << needle << "\" from " << from;
+          }
+          if (kernel.find_short != nullptr && m <= kShortNeedleMax) {
+            ASSERT_EQ(kernel.find_short(text, needle), NaiveSearch(text, needle))
+                << kernel.name << ": \"" << text << "\" / \"" << needle << '"';
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchProbes, AreFourDistinctOffsetsAroundTheLastDifferingPairWithTheLastByte) {
+  // Four distinct probes leave about one start in 10,000 of the digits; a
+  // repeated one, ten times as many, and the search as much slower.
+  std::mt19937 rng(4);
+  for (std::size_t m = 1; m <= 300; ++m) {
+    for (const std::string_view alphabet : {"0123456789", "ab", "a"}) {
+      std::string needle(m, ' ');
+      for (char& c : needle) c = alphabet[rng() % alphabet.size()];
+      const Probes probes = ProbesFor(needle);
+      std::vector<std::size_t> at(std::begin(probes.at), std::end(probes.at));
+      std::sort(at.begin(), at.end());
+      const bool distinct = std::adjacent_find(at.begin(), at.end()) == at.end();
+      EXPECT_EQ(distinct, m >= 4) << needle;
+      EXPECT_NE(std::find(at.begin(), at.end(), m - 1), at.end()) << needle;
+      EXPECT_LT(at.back(), m) << needle;
+      for (int k = 0; k < kProbeCount; ++k) {
+        for (const char byte : probes.bytes[k]) ASSERT_EQ(byte, needle[probes.at[k]]) << needle;
+      }
+      // The pair: two probes two apart whose bytes differ, where the needle
+      // has such a pair at all, and the last such pair.
+      std::size_t last_pair = m;
+      for (std::size_t k = 0; k + 2 < m; ++k) {
+        if (needle[k] != needle[k + 2]) last_pair = k;
+      }
+      if (last_pair != m) {
+        EXPECT_EQ(probes.at[0], last_pair) << needle;
+        EXPECT_EQ(probes.at[1], last_pair + 2) << needle;
+      }
+    }
+  }
+}
+
+namespace {
+
+// What the search asked of a kernel, counted by CountingKernel around it.
+struct Work {
+  std::size_t calls = 0;       // next_candidate calls
+  std::size_t scanned = 0;     // starts they passed over, their answers included
+  std::size_t candidates = 0;  // starts they gave
+  // The least each candidate's confirmation can cost: its bytes up to its
+  // first difference from the needle, at most kNearWidth, the width of the
+  // search's first check of a long needle's candidate.
+  std::size_t confirmed = 0;
+};
+
+constexpr std::size_t kNearWidth = 16;
+
+const SearchKernel* counted_kernel = nullptr;
+Work work;
+
+std::size_t CountingNextCandidate(std::string_view text, std::string_view needle,
+                                  const Probes& probes, std::size_t from) {
+  const std::size_t c = counted_kernel->next_candidate(text, needle, probes, from);
+  ++work.calls;
+  const std::size_t end = c == text.size() ? text.size() - needle.size() + 1 : c + 1;
+  work.scanned += end - from;
+  if (c != text.size()) {
+    ++work.candidates;
+    std::size_t same = 0;
+    while (same < needle.size() && text[c + same] == needle[same]) ++same;
+    work.confirmed += std::min(same + 1, kNearWidth);
+  }
+  return c;
+}
+
+// `kernel`'s filter with the work counted, and without a find_short, so that
+// the search takes its filter and confirmation path for every needle.
+Work Search(const SearchKernel& kernel, std::string_view text, std::string_view needle) {
+  counted_kernel = &kernel;
+  work = {};
+  const SearchKernel counting{kernel.name, nullptr, CountingNextCandidate};
+  EXPECT_EQ(SearchWithKernel(counting, text, needle), NaiveSearch(text, needle))
+      << kernel.name << ", m " << needle.size();
+  return work;
+}
+
+}  // namespace
+
+TEST(SearchWork, ConfirmationStaysWithinTwiceTheTextAndNeedleOnAdversarialText) {
+  // Text of a short period and a needle of its own bytes with one changed:
+  // every period's start agrees with much of the needle. The search confirms
+  // candidates for at most 2(n + m) compares, the one that crosses that
+  // bound included, then hands the rest to Two-Way; a search that kept on
+  // confirming would cost m/2 compares at every period here.
+  std::mt19937 rng(20000619);
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    for (const std::size_t p : {std::size_t{3}, std::size_t{5}, std::size_t{8}}) {
+      std::string unit(p, ' ');
+      for (char& c : unit) c = static_cast<char>('0' + rng() % 10);
+      std::string text;
+      while (text.size() < 20'000) text += unit;
+      for (const std::size_t m :
+           {std::size_t{20}, std::size_t{40}, std::size_t{100}, std::size_t{1000}}) {
+        for (const std::size_t flip : {std::size_t{0}, m / 2, m - 8}) {
+          std::string needle = text.substr(0, m);
+          needle[flip] = needle[flip] == '0' ? 'x' : '0';
+          const Work counted = Search(kernel, text, needle);
+          const std::size_t n = text.size();
+          EXPECT_LE(counted.confirmed, 2 * (n + m) + m + 1)
+              << kernel.name << ": p " << p << ", m " << m << ", flip " << flip;
+          // One pass over the text: each call starts after the last candidate.
+          EXPECT_EQ(counted.calls, counted.candidates + (counted.scanned == n - m + 1 ? 1 : 0))
+              << kernel.name;
+          EXPECT_LE(counted.scanned, n - m + 1) << kernel.name;
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchWork, TheDigitsLeaveAboutOneCandidatePerTenThousandStarts) {
+  // Absent needles of 40 and 1000 digits over the first MiB of the digits:
+  // four distinct probes let about one start in 10,000 through. One in 1,000
+  // fails, as three probes or a filter that passed every tenth start would.
+  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes.substr(0, std::size_t{1} << 20);
+  for (const SearchKernel& kernel : SupportedSearchKernels()) {
+    for (const std::size_t m : {std::size_t{40}, std::size_t{1000}}) {
+      std::string needle(digits.substr(digits.size() - m));
+      needle.back() = 'x';
+      const Work counted = Search(kernel, digits, needle);
+      EXPECT_LE(counted.candidates, digits.size() / 1000) << kernel.name << ", m " << m;
+      EXPECT_EQ(counted.scanned, digits.size() - m + 1) << kernel.name << ", m " << m;
+    }
+  }
+}
+
+namespace {
+
+// The kernels this CPU runs, narrowest first, as the CPU itself reports them.
+std::vector<std::string_view> KernelsThisCpuRuns() {
+  std::vector<std::string_view> names = {"portable"};
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("sse2")) names.push_back("sse2");
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) names.push_back("avx2");
+#elif defined(__aarch64__)
+  names.push_back("neon");  // Advanced SIMD is part of every AArch64 CPU
+#elif defined(__arm__) && defined(__linux__)
+  if ((getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0) names.push_back("neon");
+#endif
+  return names;
+}
+
+}  // namespace
+
+TEST(SearchKernels, ListEveryKernelTheCpuRunsAndTheBestIsTheWidest) {
+  // The tests, the fuzzer and the benchmark try the kernels this list names,
+  // and the program takes the best: a kernel missing from the list would go
+  // untested, and a best that is not the widest answers right, only slower.
   const std::vector<SearchKernel> kernels = SupportedSearchKernels();
   std::vector<std::string_view> names;
   names.reserve(kernels.size());
   for (const SearchKernel& kernel : kernels) names.push_back(kernel.name);
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names[0], "portable");
-#if defined(__x86_64__)
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ(names[1], "sse2");
-#elif defined(__i386__)
-  if (__builtin_cpu_supports("sse2")) {
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[1], "sse2");
-  } else {
-    EXPECT_EQ(names, (std::vector<std::string_view>{"portable"}));
-  }
-#elif defined(__aarch64__)
-  EXPECT_EQ(names, (std::vector<std::string_view>{"portable", "neon"}));
-#elif defined(__arm__) && defined(__linux__)
-  if ((getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0) {
-    EXPECT_EQ(names, (std::vector<std::string_view>{"portable", "neon"}));
-  } else {
-    EXPECT_EQ(names, (std::vector<std::string_view>{"portable"}));
-  }
-#else
-  EXPECT_EQ(names, (std::vector<std::string_view>{"portable"}));
-#endif
-  EXPECT_NE(std::find(names.begin(), names.end(), BestSearchKernel().name), names.end());
+  const std::vector<std::string_view> expected = KernelsThisCpuRuns();
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(BestSearchKernel().name, expected.back());
 }
