@@ -265,13 +265,19 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
   // GCC 12 moves the step to the next block out of line, and the scan of the
   // digits took 1.15 to 1.47 times memchr's time as unrelated changes moved
   // the code about, against 1.07 with it (medians of 10 benchmark runs).
-  for (; i + 64 <= starts && !many; i += 64) {
+  // The switch is tested only on a block with candidates, off the path that
+  // most blocks take.
+  for (; i + 64 <= starts; i += 64) {
     const std::uint64_t hits = filter(t + i);
     if (hits == 0) [[likely]]
       continue;
     if (const std::int64_t at = confirm(i, hits); at >= 0) return at;
+    if (many) {
+      i += 64;
+      break;
+    }
   }
-  if (i + 64 <= starts) {
+  if (many && i + 64 <= starts) {
     const ProbeRegs<V> p = LoadProbes<V>(needle);
     for (; i + 64 <= starts; i += 64) {
       const std::uint64_t hits = ProbeBlock<V>(t + i, p);
