@@ -4,15 +4,30 @@
 // same run (the floor row of each text runs first), and first checks its
 // result against the known one.
 //
+// The peers run on the rows that name them: glibc's memmem,
+// std::string_view::find, std::search with the Boyer-Moore-Horspool searcher
+// (its tables built in each call, as a one-shot search builds them), and
+// Vectorscan or Hyperscan (libhs) in literal mode with the database and the
+// scratch made before the timed loop. A row "<text>/<needle>/<search>" runs
+// one of them or ContainsSubstring; find is left out where it is quadratic
+// (runs and period-1 text with a needle that agrees with them up to its end).
+// Built without libhs, the bench has no vectorscan rows.
+//
 //   build/bench/bench/pi-search-bench
 
 #include <benchmark/benchmark.h>
+#include <string.h>  // memmem, a GNU extension
+
+#if defined(PI_BENCH_VECTORSCAN)
+#include <hs.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -39,6 +54,61 @@ std::int64_t StdFind(std::string_view s, std::string_view date) {
   const std::size_t index = s.find(date);
   return index == std::string_view::npos ? -1 : static_cast<std::int64_t>(index);
 }
+
+std::int64_t Memmem(std::string_view s, std::string_view date) {
+  const void* hit = memmem(s.data(), s.size(), date.data(), date.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - s.data();
+}
+
+std::int64_t Horspool(std::string_view s, std::string_view date) {
+  const auto hit =
+      std::search(s.begin(), s.end(), std::boyer_moore_horspool_searcher(date.begin(), date.end()));
+  return hit == s.end() ? -1 : hit - s.begin();
+}
+
+#if defined(PI_BENCH_VECTORSCAN)
+// One literal compiled for block mode, with its scratch space; Find stops the
+// scan at the first match, whose end is the leftmost for a literal.
+class Vectorscan {
+ public:
+  explicit Vectorscan(std::string_view date) : size_(date.size()) {
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_lit(date.data(), 0, date.size(), HS_MODE_BLOCK, nullptr, &database_, &error) !=
+        HS_SUCCESS) {
+      error_ = error->message;
+      hs_free_compile_error(error);
+      return;
+    }
+    if (hs_alloc_scratch(database_, &scratch_) != HS_SUCCESS) error_ = "no scratch";
+  }
+  Vectorscan(const Vectorscan&) = delete;
+  Vectorscan& operator=(const Vectorscan&) = delete;
+  ~Vectorscan() {
+    hs_free_scratch(scratch_);
+    hs_free_database(database_);
+  }
+
+  const std::string& error() const { return error_; }
+
+  std::int64_t Find(std::string_view s) const {
+    unsigned long long end = 0;
+    const auto on_match = [](unsigned int, unsigned long long, unsigned long long to, unsigned int,
+                             void* context) {
+      *static_cast<unsigned long long*>(context) = to;
+      return 1;
+    };
+    const hs_error_t found = hs_scan(database_, s.data(), static_cast<unsigned int>(s.size()), 0,
+                                     scratch_, on_match, &end);
+    return found == HS_SCAN_TERMINATED ? static_cast<std::int64_t>(end - size_) : -1;
+  }
+
+ private:
+  std::size_t size_;
+  hs_database_t* database_ = nullptr;
+  hs_scratch_t* scratch_ = nullptr;
+  std::string error_;
+};
+#endif
 
 // The architecture's baseline vector kernel, which every CPU of it runs: sse2
 // on x86-64, neon on 64-bit ARM (SupportedSearchKernels() lists it second);
@@ -73,20 +143,57 @@ double FloorSeconds(std::string_view text) {
 // to what the text's floor row measures.
 using Floor = std::shared_ptr<double>;
 
+// A row that times `run(text)`, which returns the search's result.
+template <class Run>
+void RegisterRun(const std::string& name, std::string_view text, Run run, std::int64_t expected,
+                 const Floor& floor, bool is_floor = false) {
+  benchmark::RegisterBenchmark(
+      name.c_str(),
+      [=](benchmark::State& state) {
+        if (run(text) != expected) {
+          state.SkipWithError("wrong result");
+          return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (auto _ : state) benchmark::DoNotOptimize(run(text));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        const double seconds = elapsed.count() / static_cast<double>(state.iterations());
+        if (is_floor) *floor = std::min(*floor, seconds);
+        state.counters["x_floor"] = seconds / *floor;
+      })
+      ->Unit(expected >= 0 && expected < 1'000'000 ? benchmark::kNanosecond
+                                                   : benchmark::kMillisecond);
+}
+
 void Register(const std::string& name, std::string_view text, std::string date, Search search,
               std::int64_t expected, const Floor& floor) {
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-    if (search(text, date) != expected) {
-      state.SkipWithError("wrong result");
-      return;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) benchmark::DoNotOptimize(search(text, date));
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double seconds = elapsed.count() / static_cast<double>(state.iterations());
-    if (search == MemchrFloor) *floor = std::min(*floor, seconds);
-    state.counters["x_floor"] = seconds / *floor;
-  })->Unit(benchmark::kMillisecond);
+  RegisterRun(
+      name, text, [search, date](std::string_view s) { return search(s, date); }, expected, floor,
+      search == MemchrFloor);
+}
+
+// The peers on one text and needle, as "<label>/<search>".
+void RegisterPeers(const std::string& label, std::string_view text, const std::string& date,
+                   std::int64_t expected, const Floor& floor, bool with_find) {
+  Register(label + "/memmem", text, date, Memmem, expected, floor);
+  if (with_find) Register(label + "/string_view::find", text, date, StdFind, expected, floor);
+  Register(label + "/horspool", text, date, Horspool, expected, floor);
+#if defined(PI_BENCH_VECTORSCAN)
+  const auto vectorscan = std::make_shared<const Vectorscan>(date);
+  if (!vectorscan->error().empty()) return;
+  RegisterRun(
+      label + "/vectorscan", text, [vectorscan](std::string_view s) { return vectorscan->Find(s); },
+      expected, floor);
+#endif
+}
+
+// ContainsSubstring and the peers, the expected result ContainsSubstring's
+// (which the tests hold to a naive search).
+void RegisterWithPeers(const std::string& label, std::string_view text, const std::string& date,
+                       const Floor& floor, bool with_find) {
+  const std::int64_t expected = ContainsSubstring(text, date);
+  Register(label + "/ContainsSubstring", text, date, ContainsSubstring, expected, floor);
+  RegisterPeers(label, text, date, expected, floor, with_find);
 }
 
 std::string Repeat(std::string_view unit, std::size_t size) {
@@ -110,6 +217,15 @@ void RegisterAll() {
     Register("digits/miss 19900101/" + what, digits, "19900101", search, -1, digits_floor);
     Register("digits/found 0187751592/" + what, digits, "0187751592", search, 99'999'990,
              digits_floor);
+  }
+  RegisterPeers("digits/miss 19900101", digits, "19900101", -1, digits_floor, false);
+  RegisterPeers("digits/found 0187751592", digits, "0187751592", 99'999'990, digits_floor, false);
+  // Needles of 1, 2 and 6 bytes, found early (7 at offset 12, 999999 at 761),
+  // in the middle (123456 at 2,458,884) and nowhere.
+  for (const std::string_view date : {"7", "a", "ab", "0a", "999999", "123456"}) {
+    const std::string label = digits.find(date) == std::string_view::npos ? "miss " : "found ";
+    RegisterWithPeers("digits/" + label + std::string(date), digits, std::string(date),
+                      digits_floor, true);
   }
   // Long needles from the end of the digits: found only there, and with the
   // last byte changed, found nowhere.
@@ -146,6 +262,11 @@ void RegisterAll() {
   // Every position a candidate for the filter: Two-Way's linear bound.
   const std::string adversarial = Repeat("0", 1000) + "1";
   Register("zeros/0x1000 1", zeros, adversarial, ContainsSubstring, -1, zeros_floor);
+  // Runs that end in the needle's last byte: every start agrees with all but
+  // that byte; and a 2-byte needle whose first byte is everywhere.
+  RegisterWithPeers("zeros/0x31 1", zeros, Repeat("0", 31) + "1", zeros_floor, false);
+  RegisterWithPeers("zeros/0x4095 1", zeros, Repeat("0", 4095) + "1", zeros_floor, false);
+  RegisterWithPeers("zeros/01", zeros, "01", zeros_floor, false);
   Register("zeros 50MB/floor", half, "x", MemchrFloor, -1, half_floor);
   Register("zeros 50MB/0x1000 1", half, adversarial, ContainsSubstring, -1, half_floor);
 
@@ -183,6 +304,8 @@ void RegisterAll() {
     Register(text + "/floor", periodic[k], "x", MemchrFloor, -1, floor);
     Register(text + "/random 100, last changed", periodic[k], date, ContainsSubstring, -1, floor);
     Register(text + "/random 100, last changed/scalar", periodic[k], date, Scalar, -1, floor);
+    if (p == 1)
+      RegisterPeers(text + "/random 100, last changed", periodic[k], date, -1, floor, false);
   }
 }
 

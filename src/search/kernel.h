@@ -7,8 +7,9 @@
 
 // The machine-specific halves of ContainsSubstring. A kernel filters text
 // positions by four "probe" bytes of the needle (find_short by 4-byte words
-// first, for needles of 7 bytes and more) and, for short needles, also
-// confirms the survivors; search.cpp owns the exact check and the linear bound
+// first, for needles of 7 bytes and more, and by every needle byte, which
+// leaves nothing to confirm, for needles of 1 and 2) and, for short needles,
+// also confirms the survivors; search.cpp owns the exact check and the linear bound
 // for everything else. The inline functions here are baseline code for every
 // caller: the SSE2, AVX2 and (on 32-bit ARM) NEON files include this header
 // before their target regions.
@@ -45,15 +46,15 @@ inline constexpr std::size_t kWidestVector = 32;
 //     10,000 starts.
 // A needle of 1 to 3 bytes repeats its last offset.
 //
-// Made once per search, so that next_candidate sets nothing up: `at` holds
-// the probes' offsets in the needle, `bytes` the needle's byte at each,
-// repeated across the widest vector.
+// ChooseProbes gives the offsets alone, for a kernel that keeps the probes'
+// bytes in its own registers; ProbesFor also repeats each byte across the
+// widest vector, made once per search so that next_candidate sets nothing up.
 struct Probes {
   std::size_t at[kProbeCount];
   char bytes[kProbeCount][kWidestVector];
 };
 
-inline Probes ProbesFor(std::string_view needle) {
+inline void ChooseProbes(std::string_view needle, std::size_t (&at)[kProbeCount]) {
   const std::size_t m = needle.size();
   std::size_t x = m >= 3 ? m - 3 : 0;
   for (std::size_t k = m; k >= 3; --k) {
@@ -62,14 +63,13 @@ inline Probes ProbesFor(std::string_view needle) {
       break;
     }
   }
-  Probes probes{};
   int count = 0;
-  const auto take = [&probes, &count, m](std::size_t at) {
-    if (at >= m || count == kProbeCount) return;
+  const auto take = [&at, &count, m](std::size_t offset) {
+    if (offset >= m || count == kProbeCount) return;
     for (int k = 0; k < count; ++k) {
-      if (probes.at[k] == at) return;
+      if (at[k] == offset) return;
     }
-    probes.at[count++] = at;
+    at[count++] = offset;
   };
   take(x);
   take(x + 2);
@@ -78,7 +78,12 @@ inline Probes ProbesFor(std::string_view needle) {
     take(x + d);
     if (d <= x) take(x - d);
   }
-  for (; count < kProbeCount; ++count) probes.at[count] = m - 1;
+  for (; count < kProbeCount; ++count) at[count] = m - 1;
+}
+
+inline Probes ProbesFor(std::string_view needle) {
+  Probes probes{};
+  ChooseProbes(needle, probes.at);
   for (int k = 0; k < kProbeCount; ++k) {
     std::memset(probes.bytes[k], needle[probes.at[k]], sizeof probes.bytes[k]);
   }

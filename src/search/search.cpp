@@ -3,17 +3,20 @@
 // ordinary input.
 //
 // - Needles of 1 to 32 bytes, with a vector kernel: the kernel's find_short.
-//   A filter passes 64 start positions at a time: for needles of 7 bytes and
-//   more (dates), one aligned 4-byte text word per start, read once, against
-//   the needle's word at the start's offset in it; else, and on text that
-//   gives that filter many candidates, four probe bytes. A block's few
+//   A filter passes 64 start positions at a time: for needles of 1 and 2
+//   bytes, every needle byte, which is exact; for needles of 7 bytes and more (dates), one
+//   aligned 4-byte text word per start, read once, against the needle's word
+//   at the start's offset in it; else, and on text that gives the word filter
+//   many candidates, four probe bytes. A block's few
 //   candidates (four at most) are confirmed one by one, at most four 8-byte
 //   compares each; more are confirmed at once, all m needle bytes compared in
 //   vector registers. At most m + 4 vector compares per register of a block,
 //   so linear with a constant bound by 32 even on text such as "000...0";
 //   text of period 1 or 2 passes no probes at all.
-// - Everything else (longer needles; any needle on a CPU without a vector
-//   kernel): the kernel's candidate filter on four probe bytes chosen
+// - Needles of 1 byte on a CPU without a vector kernel: the C library's
+//   memchr.
+// - Everything else (longer needles; any needle of 2 bytes or more on a CPU
+//   without a vector kernel): the kernel's candidate filter on four probe bytes chosen
 //   anywhere in the needle (ProbesFor), each candidate confirmed by comparing
 //   the needle 8 bytes at a time. Runs and text of period 1 or 2 pass no
 //   probes, and periodic text that agrees with the needle up to its last
@@ -66,15 +69,18 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
   return i;
 }
 
-}  // namespace
+// The leftmost offset of `byte` in `text`, or -1.
+std::int64_t FindByte(std::string_view text, char byte) {
+  const void* hit = std::memchr(text.data(), byte, text.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
+}
 
-std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
-                              std::string_view needle) {
+// SearchWithKernel for needles that no find_short takes: 1 < m <= text.size().
+// Apart from the short paths so that they set up nothing of it (its frame
+// holds the probes).
+[[gnu::noinline]] std::int64_t SearchLong(const SearchKernel& kernel, std::string_view text,
+                                          std::string_view needle) {
   const std::size_t m = needle.size();
-  if (m == 0) return 0;
-  if (m > text.size()) return -1;
-  if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
-
   const Probes probes = ProbesFor(needle);
   const std::size_t near = m < kNearBytes ? 0 : std::min(probes.at[0], m - kNearBytes);
   std::size_t compared = 0;
@@ -93,6 +99,18 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
     }
   }
   return -1;
+}
+
+}  // namespace
+
+std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
+                              std::string_view needle) {
+  const std::size_t m = needle.size();
+  if (m == 0) return 0;
+  if (m > text.size()) return -1;
+  if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
+  if (m == 1) return FindByte(text, needle[0]);
+  return SearchLong(kernel, text, needle);
 }
 
 std::int64_t ContainsSubstring(std::string_view s, std::string_view date) {

@@ -302,6 +302,40 @@ TEST(ContainsSubstring, EverySearchAgreesWithNaiveSearchOnPeriodicText) {
   }
 }
 
+TEST(ContainsSubstring, EveryKernelFindsOneAndTwoByteNeedlesWhereverTheyLie) {
+  // 1- and 2-byte needles take exact filters of their own, with a first block
+  // where the text starts, aligned blocks after it and an overlapping last
+  // one. Runs of 'a' with a 'b' at each offset (or none), then with "bb"
+  // there: every hit position against every vector and block boundary, text
+  // lengths around each block size, and the start of the text at a changing
+  // distance from a 64-byte boundary. Each kernel is asked through the search
+  // and, where it has one, through its find_short directly.
+  constexpr std::string_view kNeedles[] = {"b", "a", "ab", "ba", "bb", "aa", "bc"};
+  alignas(64) static char buffer[64 + 260];
+  const std::vector<SearchKernel> kernels = SupportedSearchKernels();
+  for (std::size_t n = 0; n <= 260; ++n) {
+    for (std::size_t at = 0; at <= n; ++at) {  // at == n: no 'b'
+      for (const std::size_t run : {std::size_t{1}, std::size_t{2}}) {
+        char* start = buffer + (n + 3 * at + run) % 64;
+        std::memset(start, 'a', n);
+        for (std::size_t k = at; k < std::min(n, at + run); ++k) start[k] = 'b';
+        const std::string_view s(start, n);
+        for (const std::string_view date : kNeedles) {
+          const std::int64_t expected = NaiveSearch(s, date);
+          for (const SearchKernel& kernel : kernels) {
+            ASSERT_EQ(SearchWithKernel(kernel, s, date), expected)
+                << kernel.name << ": n " << n << ", b at " << at << " x" << run << ", " << date;
+            if (kernel.find_short == nullptr || date.size() > n) continue;
+            ASSERT_EQ(kernel.find_short(s, date), expected)
+                << kernel.name << " find_short: n " << n << ", b at " << at << " x" << run << ", "
+                << date;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SearchProbes, LetNoFalseCandidateThroughTextOfPeriodOneOrTwo) {
   // Such text ("000...0", "0101...01") must leave the kernels nothing to
   // confirm byte by byte: each start that agrees on the probes is an

@@ -44,6 +44,7 @@ namespace {
 struct Neon {
   using Reg = uint8x16_t;
 
+  static Reg Splat(char c) { return vdupq_n_u8(static_cast<std::uint8_t>(c)); }
   static Reg Equal(Reg a, Reg b) { return vceqq_u8(a, b); }
   static Reg Equal32(Reg a, Reg b) {
     return vreinterpretq_u8_u32(vceqq_u32(vreinterpretq_u32_u8(a), vreinterpretq_u32_u8(b)));

@@ -8,6 +8,9 @@
 // V::Reg is a register of kWidth bytes (16 or 32) that takes & (the compilers'
 // vector extension, as __m128i, __m256i and uint8x16_t do); kRegs = 64 / kWidth of them
 // make a block of 64 start positions, one bit each. V provides:
+//   Splat(c)      c in every byte, made in registers: through memory the
+//                 compilers store halves and load the whole, which stalls
+//                 the load until the stores retire
 //   Equal(a, b)   0xFF in the bytes where a and b agree, else 0
 //   Equal32(a, b) the same for 4-byte lanes: 0xFFFFFFFF where all four agree
 //   Any(block)    whether any byte of a block's registers is set
@@ -53,9 +56,7 @@ typename V::Reg Load(const char* p) {
 // c in every byte.
 template <class V>
 typename V::Reg Splat(char c) {
-  char bytes[kWidth<V>];
-  std::memset(bytes, c, sizeof bytes);
-  return Load<V>(bytes);
+  return V::Splat(c);
 }
 
 // The probes with their bytes in registers.
@@ -72,6 +73,17 @@ ProbeRegs<V> LoadProbes(const Probes& probes) {
     p.at[k] = probes.at[k];
     p.bytes[k] = Load<V>(probes.bytes[k]);
   }
+  return p;
+}
+
+// The same from the needle, without the widest-vector copies of Probes. Every
+// member is written, so none is zeroed first: a zeroed struct of this size
+// is a string store whose start-up costs more than the rest.
+template <class V>
+ProbeRegs<V> LoadProbes(std::string_view needle) {
+  ProbeRegs<V> p;
+  ChooseProbes(needle, p.at);
+  for (int k = 0; k < kProbeCount; ++k) p.bytes[k] = Splat<V>(needle[p.at[k]]);
   return p;
 }
 
@@ -201,19 +213,27 @@ std::size_t FirstInLastBlock(const char* t, std::size_t i, std::size_t starts, c
 // first block whatever the number here below 16.
 inline constexpr int kFewCandidates = 4;
 
-// FindShort over blocks from `first` (below 64) on, the starts before it
-// being one exact block's, on text of 64 starts or more. Each block's
-// candidates are `filter(t + i)`, the mask of the block at i, until a block
-// has many; from then on they are `dense(t + i)`'s.
-template <class V, class Filter, class Dense>
+// FindShort over blocks from `first` (below 64) on, on text of 64 starts or
+// more. Each block's candidates are `filter(t + i)`, the mask of the block at
+// i, until a block has many; from then on they are the probes'. The starts
+// before `first` are taken from the filter's block at 0. Only what a call
+// reaches is set up: the probes' registers when the text turns out to need
+// them, the needle's bytes in registers when a block is compared whole.
+template <class V, class Filter>
 std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::size_t first,
-                           const Filter& filter, const Dense& dense) {
+                           const Filter& filter) {
   const char* t = text.data();
   const std::size_t m = needle.size();
   const std::size_t starts = text.size() - m + 1;
   typename V::Reg splat[kShortNeedleMax];
-  for (std::size_t k = 0; k < m; ++k) splat[k] = Splat<V>(needle[k]);
-  const auto exact = [&splat, m](const char* at) { return ExactBlock<V>(at, splat, m); };
+  bool splatted = false;
+  const auto exact = [&splat, &splatted, needle, m](const char* at) {
+    if (!splatted) {
+      for (std::size_t k = 0; k < m; ++k) splat[k] = Splat<V>(needle[k]);
+      splatted = true;
+    }
+    return ExactBlock<V>(at, splat, m);
+  };
 
   // The leftmost occurrence among the candidates `hits` of the block at i, or
   // -1. A few cost less one by one; many (runs, periodic text) cost less all
@@ -232,57 +252,141 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
     return -1;
   };
 
-  const std::uint64_t head = first == 0 ? 0 : exact(t) & ((std::uint64_t{1} << first) - 1);
-  if (head != 0) return static_cast<std::int64_t>(FirstAt(0, head));
+  if (first != 0) {
+    const std::uint64_t head = filter(t) & ((std::uint64_t{1} << first) - 1);
+    if (head != 0) {
+      if (const std::int64_t at = confirm(0, head); at >= 0) return at;
+    }
+  }
   std::size_t i = first;
   // Two loops, one per filter, so that no block pays for choosing its filter.
   // [[likely]] keeps each loop one straight run of code with one taken branch
   // a block; without it GCC may move the step to the next block out of line,
   // and the scan's speed then follows unrelated changes that move the code
-  // about (BENCHMARKS.md).
-  for (; i + 64 <= starts && !many; i += 64) {
+  // about (BENCHMARKS.md). The switch is tested only on a block with
+  // candidates, off the path that most blocks take.
+  for (; i + 64 <= starts; i += 64) {
     const std::uint64_t hits = filter(t + i);
     if (hits == 0) [[likely]]
       continue;
     if (const std::int64_t at = confirm(i, hits); at >= 0) return at;
+    if (many) {
+      i += 64;
+      break;
+    }
   }
-  for (; i + 64 <= starts; i += 64) {
-    const std::uint64_t hits = dense(t + i);
-    if (hits == 0) [[likely]]
-      continue;
-    if (const std::int64_t at = confirm(i, hits); at >= 0) return at;
+  if (many && i + 64 <= starts) {
+    const ProbeRegs<V> p = LoadProbes<V>(needle);
+    for (; i + 64 <= starts; i += 64) {
+      const std::uint64_t hits = ProbeBlock<V>(t + i, p);
+      if (hits == 0) [[likely]]
+        continue;
+      if (const std::int64_t at = confirm(i, hits); at >= 0) return at;
+    }
   }
   const std::size_t c = FirstInLastBlock(t, i, starts, exact);
   return c == starts ? -1 : static_cast<std::int64_t>(c);
 }
 
-// SearchKernel::find_short. Needles of 7 bytes and more start on the word
-// filter. Text that gives a block many word candidates, such as "0101...01"
-// where a grid word equals one of the needle's everywhere, goes on with the
-// probes, which let none of text of period 1 or 2 through.
-template <class V>
-std::int64_t FindShort(std::string_view text, std::string_view needle) {
-  const std::size_t starts = text.size() - needle.size() + 1;
-  if (starts < 64) {
-    // No whole block: at most 64 * 32 byte compares.
-    for (std::size_t c = 0; c < starts; ++c) {
-      if (std::memcmp(text.data() + c, needle.data(), needle.size()) == 0) {
-        return static_cast<std::int64_t>(c);
-      }
-    }
-    return -1;
+// The least start below `starts` (64 or more) whose bit `block(t + i)`, the
+// mask of the block of starts at i, sets, or -1; for a block mask that is
+// exact, so that a set bit is an occurrence. The first block is taken where
+// the text starts, the rest from the first 64-byte boundary on, so that each
+// block's first load is aligned; the last one overlaps the one before it.
+template <class BlockMask>
+std::int64_t FirstExact(const char* t, std::size_t starts, const BlockMask& block) {
+  if (const std::uint64_t hits = block(t); hits != 0) {
+    return static_cast<std::int64_t>(FirstAt(0, hits));
   }
-  const ProbeRegs<V> p = LoadProbes<V>(ProbesFor(needle));
+  std::size_t i = 64 - reinterpret_cast<std::uintptr_t>(t) % 64;
+  for (; i + 64 <= starts; i += 64) {
+    const std::uint64_t hits = block(t + i);
+    if (hits == 0) [[likely]]
+      continue;
+    return static_cast<std::int64_t>(FirstAt(i, hits));
+  }
+  const std::size_t c = FirstInLastBlock(t, i, starts, block);
+  return c == starts ? -1 : static_cast<std::int64_t>(c);
+}
+
+// FindShort for a needle of 1 byte: one compare per register, as memchr
+// makes. Requires text.size() >= 64.
+template <class V>
+[[gnu::noinline]] std::int64_t FindByte(std::string_view text, char byte) {
+  const typename V::Reg b = Splat<V>(byte);
+  return FirstExact(text.data(), text.size(), [b](const char* at) -> std::uint64_t {
+    Block<V> v;
+    for (int r = 0; r < kRegs<V>; ++r) v[r] = V::Equal(Load<V>(at + kWidth<V> * r), b);
+    return V::Any(v) ? V::Mask(v) : 0;
+  });
+}
+
+// FindShort for a needle of 2 bytes: a block compares its kRegs registers
+// with the first byte and the same registers loaded one byte on with the
+// second, and ANDs them. That is exact, so nothing is confirmed, and the text's
+// bytes come from memory once (the second loads find them in the cache).
+// Requires text.size() >= 65.
+template <class V>
+[[gnu::noinline]] std::int64_t FindPair(std::string_view text, std::string_view needle) {
+  const typename V::Reg first = Splat<V>(needle[0]);
+  const typename V::Reg second = Splat<V>(needle[1]);
+  return FirstExact(text.data(), text.size() - 1, [first, second](const char* at) -> std::uint64_t {
+    Block<V> v;
+    for (int r = 0; r < kRegs<V>; ++r) {
+      const char* p = at + kWidth<V> * r;
+      v[r] = V::Equal(Load<V>(p), first) & V::Equal(Load<V>(p + 1), second);
+    }
+    return V::Any(v) ? V::Mask(v) : 0;
+  });
+}
+
+// FindShort for needles of 3 to 6 bytes, on the probes. Requires 64 starts
+// or more.
+template <class V>
+[[gnu::noinline]] std::int64_t FindOnProbes(std::string_view text, std::string_view needle) {
+  const ProbeRegs<V> p = LoadProbes<V>(needle);
   const auto probes = [&p](const char* at) { return ProbeBlock<V>(at, p); };
-  if (needle.size() < kWordNeedleMin) return FindShortWith<V>(text, needle, 0, probes, probes);
-  // Blocks from the start that puts the grid's words on register boundaries:
-  // each load then reads whole aligned registers, none split across cache
-  // lines.
+  return FindShortWith<V>(text, needle, 0, probes);
+}
+
+// FindShort for needles of 7 to 32 bytes, on the word filter, blocks from
+// the start that puts the grid's words on register boundaries: each load then
+// reads whole aligned registers, none split across cache lines. Requires 64
+// starts or more.
+template <class V>
+[[gnu::noinline]] std::int64_t FindOnWords(std::string_view text, std::string_view needle) {
   const auto misaligned = reinterpret_cast<std::uintptr_t>(text.data()) % kWidth<V>;
   const std::size_t first = (2 * kWidth<V> - 3 - misaligned) % kWidth<V>;
   const Words<V> w = LoadWords<V>(needle);
   const auto words = [&w](const char* at) { return WordBlock<V>(at, w); };
-  return FindShortWith<V>(text, needle, first, words, probes);
+  return FindShortWith<V>(text, needle, first, words);
+}
+
+// SearchKernel::find_short: needles of 1 and 2 bytes by exact filters, of 3
+// to 6 on the probes, longer ones on the word filter. Text that gives a block
+// many word candidates, such as "0101...01" where a grid word equals one of
+// the needle's everywhere, goes on with the probes, which let none of text of
+// period 1 or 2 through. Each path is a function of its own, so that a call
+// sets up only the frame of the one it takes.
+template <class V>
+std::int64_t FindShort(std::string_view text, std::string_view needle) {
+  const std::size_t m = needle.size();
+  const std::size_t starts = text.size() - m + 1;
+  if (starts < 64) {
+    if (m == 1) {
+      const void* hit = std::memchr(text.data(), needle[0], text.size());
+      return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
+    }
+    // No whole block: at most 64 * 32 byte compares.
+    for (std::size_t c = 0; c < starts; ++c) {
+      if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
+    }
+    return -1;
+  }
+  if (m == 1) return FindByte<V>(text, needle[0]);
+  if (m == 2) return FindPair<V>(text, needle);
+  if (m < kWordNeedleMin) return FindOnProbes<V>(text, needle);
+  return FindOnWords<V>(text, needle);
 }
 
 // SearchKernel::next_candidate.

@@ -30,6 +30,7 @@ namespace {
 struct Avx2 {
   using Reg = __m256i;
 
+  static Reg Splat(char c) { return _mm256_set1_epi8(c); }
   static Reg Equal(Reg a, Reg b) { return _mm256_cmpeq_epi8(a, b); }
   static Reg Equal32(Reg a, Reg b) { return _mm256_cmpeq_epi32(a, b); }
   static bool Any(const Reg (&v)[2]) {

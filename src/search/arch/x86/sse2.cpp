@@ -27,6 +27,7 @@ namespace {
 struct Sse2 {
   using Reg = __m128i;
 
+  static Reg Splat(char c) { return _mm_set1_epi8(c); }
   static Reg Equal(Reg a, Reg b) { return _mm_cmpeq_epi8(a, b); }
   static Reg Equal32(Reg a, Reg b) { return _mm_cmpeq_epi32(a, b); }
   // One movemask for the four registers' OR: the test that most blocks stop at.
