@@ -592,15 +592,25 @@ TEST(SearchWork, ConfirmationStaysWithinTwiceTheTextAndNeedleOnAdversarialText) 
 }
 
 TEST(SearchWork, TheDigitsLeaveAboutOneCandidatePerTenThousandStarts) {
-  // Absent needles of 40 and 1000 digits over the first MiB of the digits:
+  // Absent needles of 8 to 1000 digits over the first 256 KiB of the digits:
   // four distinct probes let about one start in 10,000 through. One in 1,000
   // fails, as three probes or a filter that passed every tenth start would.
-  const std::string_view digits = ReadBuiltinFile("pi.txt").bytes.substr(0, std::size_t{1} << 20);
+  // The candidates cost the confirmation a byte or two each, far inside its
+  // budget, so the filter runs to the end of the text: giving up on it for
+  // Two-Way there would make the digits' search several times slower.
+  // The needles are digits from far beyond them with the first changed,
+  // so that they agree with the text on the probes as often as any digits.
+  const std::string_view all = ReadBuiltinFile("pi.txt").bytes;
+  const std::string_view digits = all.substr(0, std::size_t{1} << 18);
   for (const SearchKernel& kernel : SupportedSearchKernels()) {
-    for (const std::size_t m : {std::size_t{40}, std::size_t{1000}}) {
-      std::string needle(digits.substr(digits.size() - m));
-      needle.back() = 'x';
+    for (const std::size_t m : {std::size_t{8}, std::size_t{12}, std::size_t{16}, std::size_t{40},
+                                std::size_t{1000}}) {
+      std::string needle(all.substr(50'000'000, m));
+      needle[0] = needle[0] == '9' ? '0' : static_cast<char>(needle[0] + 1);
+      ASSERT_EQ(NaiveSearch(digits, needle), -1) << m;
       const Work counted = Search(kernel, digits, needle);
+      // Some, or the test would not look at the confirmation at all.
+      EXPECT_GE(counted.candidates, 2u) << kernel.name << ", m " << m;
       EXPECT_LE(counted.candidates, digits.size() / 1000) << kernel.name << ", m " << m;
       EXPECT_EQ(counted.scanned, digits.size() - m + 1) << kernel.name << ", m " << m;
     }

@@ -274,8 +274,10 @@ TEST(ReadToken, AnswersAtEveryWhiteSpaceBeforeInputHeldOpen) {
   for (const std::string_view token :
        {"12", "12\xC2", "12\xE2", "12\xE2\x80", "\xE3\x80", "\xE1"}) {
     for (const std::string& space : spaces) {
-      for (const std::string& input :
-           {std::string(token) + space, space + std::string(token) + space}) {
+      std::string trailing(token);
+      trailing += space;
+      const std::string surrounded = space + trailing;
+      for (const std::string& input : {trailing, surrounded}) {
         for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, SIZE_MAX}) {
           EXPECT_EQ(Token(HeldOpen(input, chunk)), token)
               << ::testing::PrintToString(input) << ", chunk " << chunk;
