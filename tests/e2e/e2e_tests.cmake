@@ -70,7 +70,10 @@ function(pi_add_emulated_e2e_tests)
   if(WIN32)
     set(features "")
   else()
-    set(features file-size-limit non-blocking-stdout pty)
+    set(features file-size-limit non-blocking-stdout)
+    if(EXISTS /dev/pts/ptmx)
+      list(APPEND features pty)
+    endif()
   endif()
   pi_add_e2e_tests(
     e2e
