@@ -160,8 +160,9 @@ file(MAKE_DIRECTORY "${out}")
 file(REMOVE "${out}/SHA256SUMS")
 set(deb "${DEB}")
 file(REMOVE "${deb}" "${deb}.part")
-# xz at level 1: the digits take 47.2 MB at level 1 in 4 s, 44.4 MB at level 6
-# in 58 s on 15 threads; Debian 11's dpkg reads no zstd. Its output does not
-# depend on the number of threads.
-run("${DPKG_DEB}" --root-owner-group -Zxz -z1 --build "${root}" "${deb}.part")
+# gzip at level 4, as the archives: random digits leave a compressor nothing
+# but their entropy to take, so every method and level ends within a few per
+# cent of the same size, and this one costs a third of xz's least CPU time
+# (BUILDING.md). Debian 11's dpkg reads no zstd.
+run("${DPKG_DEB}" --root-owner-group -Zgzip -z4 --build "${root}" "${deb}.part")
 file(RENAME "${deb}.part" "${deb}")

@@ -83,14 +83,15 @@ if(format STREQUAL "zip")
   # A ZIP as Explorer opens it: the folder, then the files as the install
   # lists them. -X leaves out the extra fields that hold owners and access
   # times; the entries go in the order given.
-  run("${ZIP}" -X -9 -q "${ARCHIVE}.part" "${name}/" ${entries})
+  run("${ZIP}" -X -4 -q "${ARCHIVE}.part" "${name}/" ${entries})
 else()
   # A tarball, its entries sorted by name; gzip -n keeps the time of packing
-  # out of its header.
+  # out of its header. Level 4: the digits are random, so higher levels cost
+  # three times the CPU for a few per cent less (BUILDING.md).
   execute_process(
     COMMAND "${TAR}" --sort=name --format=gnu "--mtime=@${epoch}" --owner=0 --group=0
             --numeric-owner -C "${STAGE}" -cf - "${name}"
-    COMMAND "${GZIP}" -9 -n
+    COMMAND "${GZIP}" -4 -n
     OUTPUT_FILE "${ARCHIVE}.part"
     RESULTS_VARIABLE results)
   if(NOT results STREQUAL "0;0")
