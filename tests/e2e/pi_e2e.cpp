@@ -23,6 +23,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -39,7 +41,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -466,11 +467,20 @@ void CloseFd(int& fd) {
 bool SetNonBlocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
 
 // Writes all of `bytes`, adding what went out to *written when given; false
-// once the program has stopped reading, as it may.
-bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) {
+// once the program has stopped reading, as it may. A descriptor in
+// non-blocking mode is waited on a step at a time until *gone says the program
+// has ended: a pty's controlling side, whose writer an ended program that left
+// its input unread would never wake.
+bool WriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr,
+              const std::atomic<bool>* gone = nullptr) {
   while (!bytes.empty()) {
     const ssize_t wrote = write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && errno == EAGAIN && gone != nullptr && !*gone) {
+      pollfd room = {.fd = fd, .events = POLLOUT, .revents = 0};
+      poll(&room, 1, 100);
+      continue;
+    }
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
     if (written != nullptr) *written += static_cast<std::size_t>(wrote);
@@ -491,9 +501,15 @@ std::size_t WriteRepeated(int fd, std::string_view chunk, std::optional<int> tim
 // The CPU time the running process `pid` has used so far, from /proc, in
 // seconds; nullopt if it cannot be read.
 std::optional<double> CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return std::nullopt;
+  // Close-on-exec, as every descriptor here: another case's child may start
+  // meanwhile.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[1024];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return std::nullopt;
+  const std::string line(text, static_cast<std::size_t>(got));
   // The fields after the command's name, which ends at the last ')': the
   // state first, user and system time the 12th and 13th, in clock ticks.
   const std::size_t name_end = line.rfind(')');
@@ -524,6 +540,11 @@ void Receive(int fd, Clock::time_point start, Received& received, bool first_lin
   for (;;) {
     const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) {  // a pty's controlling side, non-blocking
+      pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
+      poll(&ready, 1, -1);
+      continue;
+    }
     if (got <= 0) return;
     const double at = SecondsBetween(start, Clock::now());
     const std::string_view piece(buffer, static_cast<std::size_t>(got));
@@ -638,6 +659,7 @@ struct ExitSignal {
   std::condition_variable changed;
   bool go = false;
   bool exited = false;
+  std::atomic<bool> gone = false;  // exited, for a feeder that cannot wait on the lock
 };
 
 // Starts the program on the case's descriptors in an empty directory of its
@@ -691,8 +713,10 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
     child.in = -1;
   }
 
-  // The flag belongs to the open pipe, which the child's end shares.
-  if ((c.input == Input::kNonBlock && !SetNonBlocking(in.read)) ||
+  // The flag belongs to the open pipe, which the child's end shares; a pty's
+  // controlling side is an open file of its own.
+  if ((c.stdin_channel == Channel::kPty && !SetNonBlocking(in.write)) ||
+      (c.input == Input::kNonBlock && !SetNonBlocking(in.read)) ||
       (c.output == Output::kSlowNonBlock && !SetNonBlocking(out.write))) {
     return "fcntl failed";
   }
@@ -759,15 +783,18 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
       end = Clock::now();
       break;
     case Input::kNonBlock: {
+      // A program that never prompts is still given its input, late.
       std::unique_lock lock(exit.mutex);
-      exit.changed.wait(lock, [&] { return exit.go || exit.exited; });
+      exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.go || exit.exited; });
     }
       [[fallthrough]];
     case Input::kBytes:
     case Input::kHeldOpen:
       if (ReadDigits(digits, c.digits,
-                     [&](std::string_view piece) { return WriteAll(fd, piece, &written); }) &&
-          WriteAll(fd, c.bytes, &written)) {
+                     [&](std::string_view piece) {
+                       return WriteAll(fd, piece, &written, &exit.gone);
+                     }) &&
+          WriteAll(fd, c.bytes, &written, &exit.gone)) {
         end = Clock::now();
       }
       break;
@@ -833,6 +860,7 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
   }
   outcome.exit = SecondsBetween(child.start, Clock::now());
+  exit.gone = true;
   {
     const std::lock_guard lock(exit.mutex);
     exit.exited = true;

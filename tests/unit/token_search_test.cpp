@@ -104,6 +104,20 @@ TEST(FindToken, StopsReadingOnceTheTokenCannotOccur) {
   EXPECT_LE(served, 1000u + 100);
 }
 
+TEST(FindToken, ReadsAHeldTokenToItsEndAndSearchesForItThere) {
+  // A token of up to `held` bytes is searched for once, when it ends, however
+  // many pieces it comes in: a search per piece would cost a scan of the text
+  // for each byte a terminal delivers. So it is read to its end even when its
+  // first bytes occur nowhere.
+  const std::string s = "0123456789";
+  for (const std::size_t chunk : {1u, 3u, 1000u}) {
+    std::size_t served = 0;
+    const std::string input = "9x" + std::string(100, '7') + "\nmore";
+    EXPECT_EQ(FindToken(Serve(input, chunk, &served), s, 200).index, -1);
+    EXPECT_GE(served, input.find('\n') + 1) << chunk;
+  }
+}
+
 TEST(FindToken, TokensOfTheDigitTextAtTheProgramsThreshold) {
   const std::string_view digits = ReadBuiltinFile("pi.txt").bytes;
   // 276854551127715, 15 digits, occurs at 19,552,187 and again at 28,048,916.
