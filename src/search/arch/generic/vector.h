@@ -87,21 +87,16 @@ ProbeRegs<V> LoadProbes(std::string_view needle) {
   return p;
 }
 
-// Bit j set when the probes agree at start t + j. The first three, the pair
-// and the last byte (ProbesFor's order), are tested on every block and the
-// fourth only on a block that passes them, as in the portable kernel: on the
-// digits one block in 16 does, and text of period 1 or 2 fails at the pair,
-// so a block costs three loads per register where it took four. Inlined
+// Bit j set when the probes agree at start t + j, ANDed as a tree. Inlined
 // always, as is WordBlock: a call per block would cost a quarter of the scan.
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t ProbeBlock(const char* t, const ProbeRegs<V>& p) {
-  const auto agree = [t, &p](int r, int k) {
-    return V::Equal(Load<V>(t + kWidth<V> * r + p.at[k]), p.bytes[k]);
-  };
   Block<V> v;
-  for (int r = 0; r < kRegs<V>; ++r) v[r] = (agree(r, 0) & agree(r, 1)) & agree(r, 2);
-  if (!V::Any(v)) return 0;
-  for (int r = 0; r < kRegs<V>; ++r) v[r] &= agree(r, 3);
+  for (int r = 0; r < kRegs<V>; ++r) {
+    const char* at = t + kWidth<V> * r;
+    const auto agree = [at, &p](int k) { return V::Equal(Load<V>(at + p.at[k]), p.bytes[k]); };
+    v[r] = (agree(0) & agree(1)) & (agree(2) & agree(3));
+  }
   return V::Any(v) ? V::Mask(v) : 0;
 }
 
