@@ -364,6 +364,21 @@ template <class V>
   return FindShortWith<V>(text, needle, first, words);
 }
 
+// FindShort on text of fewer than 64 starts, no whole block: memchr for a
+// 1-byte needle, else at most 64 * 32 byte compares.
+[[gnu::noinline]] inline std::int64_t FindInFewStarts(std::string_view text,
+                                                      std::string_view needle) {
+  const std::size_t m = needle.size();
+  if (m == 1) {
+    const void* hit = std::memchr(text.data(), needle[0], text.size());
+    return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
+  }
+  for (std::size_t c = 0; c + m <= text.size(); ++c) {
+    if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
+  }
+  return -1;
+}
+
 // SearchKernel::find_short: needles of 1 and 2 bytes by exact filters, of 3
 // to 6 on the probes, longer ones on the word filter. Text that gives a block
 // many word candidates, such as "0101...01" where a grid word equals one of
@@ -373,18 +388,7 @@ template <class V>
 template <class V>
 std::int64_t FindShort(std::string_view text, std::string_view needle) {
   const std::size_t m = needle.size();
-  const std::size_t starts = text.size() - m + 1;
-  if (starts < 64) {
-    if (m == 1) {
-      const void* hit = std::memchr(text.data(), needle[0], text.size());
-      return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
-    }
-    // No whole block: at most 64 * 32 byte compares.
-    for (std::size_t c = 0; c < starts; ++c) {
-      if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
-    }
-    return -1;
-  }
+  if (text.size() - m + 1 < 64) return FindInFewStarts(text, needle);
   if (m == 1) return FindByte<V>(text, needle[0]);
   if (m == 2) return FindPair<V>(text, needle);
   if (m < kWordNeedleMin) return FindOnProbes<V>(text, needle);
