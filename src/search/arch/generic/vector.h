@@ -87,21 +87,16 @@ ProbeRegs<V> LoadProbes(std::string_view needle) {
   return p;
 }
 
-// Bit j set when the probes agree at start t + j. The first three, the pair
-// and the last byte (ProbesFor's order), are tested on every block and the
-// fourth only on a block that passes them, as in the portable kernel: on the
-// digits one block in 16 does, and text of period 1 or 2 fails at the pair,
-// so a block costs three loads per register where it took four. Inlined
+// Bit j set when the probes agree at start t + j, ANDed as a tree. Inlined
 // always, as is WordBlock: a call per block would cost a quarter of the scan.
 template <class V>
 [[gnu::always_inline]] inline std::uint64_t ProbeBlock(const char* t, const ProbeRegs<V>& p) {
-  const auto agree = [t, &p](int r, int k) {
-    return V::Equal(Load<V>(t + kWidth<V> * r + p.at[k]), p.bytes[k]);
-  };
   Block<V> v;
-  for (int r = 0; r < kRegs<V>; ++r) v[r] = (agree(r, 0) & agree(r, 1)) & agree(r, 2);
-  if (!V::Any(v)) return 0;
-  for (int r = 0; r < kRegs<V>; ++r) v[r] &= agree(r, 3);
+  for (int r = 0; r < kRegs<V>; ++r) {
+    const char* at = t + kWidth<V> * r;
+    const auto agree = [at, &p](int k) { return V::Equal(Load<V>(at + p.at[k]), p.bytes[k]); };
+    v[r] = (agree(0) & agree(1)) & (agree(2) & agree(3));
+  }
   return V::Any(v) ? V::Mask(v) : 0;
 }
 
@@ -367,6 +362,21 @@ template <class V>
   return FindShortWith<V>(text, needle, first, words);
 }
 
+// FindShort on text of fewer than 64 starts, no whole block: memchr for a
+// 1-byte needle, else at most 64 * 32 byte compares.
+[[gnu::noinline]] inline std::int64_t FindInFewStarts(std::string_view text,
+                                                      std::string_view needle) {
+  const std::size_t m = needle.size();
+  if (m == 1) {
+    const void* hit = std::memchr(text.data(), needle[0], text.size());
+    return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
+  }
+  for (std::size_t c = 0; c + m <= text.size(); ++c) {
+    if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
+  }
+  return -1;
+}
+
 // SearchKernel::find_short: needles of 1 and 2 bytes by exact filters, of 3
 // to 6 on the probes, longer ones on the word filter. Text that gives a block
 // many word candidates, such as "0101...01" where a grid word equals one of
@@ -376,18 +386,7 @@ template <class V>
 template <class V>
 std::int64_t FindShort(std::string_view text, std::string_view needle) {
   const std::size_t m = needle.size();
-  const std::size_t starts = text.size() - m + 1;
-  if (starts < 64) {
-    if (m == 1) {
-      const void* hit = std::memchr(text.data(), needle[0], text.size());
-      return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
-    }
-    // No whole block: at most 64 * 32 byte compares.
-    for (std::size_t c = 0; c < starts; ++c) {
-      if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
-    }
-    return -1;
-  }
+  if (text.size() - m + 1 < 64) return FindInFewStarts(text, needle);
   if (m == 1) return FindByte<V>(text, needle[0]);
   if (m == 2) return FindPair<V>(text, needle);
   if (m < kWordNeedleMin) return FindOnProbes<V>(text, needle);
