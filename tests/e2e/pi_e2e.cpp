@@ -790,10 +790,9 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
       [[fallthrough]];
     case Input::kBytes:
     case Input::kHeldOpen:
-      if (ReadDigits(digits, c.digits,
-                     [&](std::string_view piece) {
-                       return WriteAll(fd, piece, &written, &exit.gone);
-                     }) &&
+      if (ReadDigits(
+              digits, c.digits,
+              [&](std::string_view piece) { return WriteAll(fd, piece, &written, &exit.gone); }) &&
           WriteAll(fd, c.bytes, &written, &exit.gone)) {
         end = Clock::now();
       }
