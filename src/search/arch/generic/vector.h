@@ -17,7 +17,9 @@
 //   Mask(block)   the 64-bit mask of a block's set bytes
 //
 // A block at i reads text[i, i + 64 + m - 1) and no more; the last, partial
-// block is read as the overlapping block that ends at the last start. Its
+// block is read as the overlapping block that ends at the last start. A
+// needle of 1 or 2 bytes is compared whole (kRegs loads and compares per
+// needle byte), which leaves nothing to confirm. For longer ones a block's
 // candidates come from one of two filters: the probes (4 * kRegs loads and
 // compares), or for needles of 7 bytes and more the word filter (kRegs loads,
 // 4 * kRegs compares). Only a block with candidates goes on: up to
