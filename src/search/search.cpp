@@ -30,7 +30,6 @@
 #include "search/search.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,24 +113,10 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
   return SearchLong(kernel, text, needle);
 }
 
-namespace {
-
-// BestSearchKernel()'s answer, once asked for: read without a call, so that a
-// search that ends in the text's first bytes costs little more than reading
-// them.
-std::atomic<const SearchKernel*> best_kernel{nullptr};
-
-[[gnu::noinline, gnu::cold]] const SearchKernel* AskForBestKernel() {
-  const SearchKernel* kernel = &BestSearchKernel();
-  best_kernel.store(kernel, std::memory_order_relaxed);
-  return kernel;
-}
-
-}  // namespace
-
 std::int64_t ContainsSubstring(std::string_view s, std::string_view date) {
-  const SearchKernel* kernel = best_kernel.load(std::memory_order_relaxed);
-  if (kernel == nullptr) [[unlikely]]
-    kernel = AskForBestKernel();
-  return SearchWithKernel(*kernel, s, date);
+  // BestSearchKernel()'s answer, kept from the first call: later calls read it
+  // without a call, so that a search that ends in the text's first bytes costs
+  // little more than reading them.
+  static const SearchKernel& kernel = BestSearchKernel();
+  return SearchWithKernel(kernel, s, date);
 }
