@@ -555,8 +555,8 @@ TEST(SearchWork, TheDigitsLeaveAboutOneCandidatePerTenThousandStarts) {
   const std::string_view all = ReadBuiltinFile("pi.txt").bytes;
   const std::string_view digits = all.substr(0, std::size_t{1} << 18);
   for (const SearchKernel& kernel : SupportedSearchKernels()) {
-    for (const std::size_t m : {std::size_t{8}, std::size_t{12}, std::size_t{16}, std::size_t{40},
-                                std::size_t{1000}}) {
+    for (const std::size_t m :
+         {std::size_t{8}, std::size_t{12}, std::size_t{16}, std::size_t{40}, std::size_t{1000}}) {
       std::string needle(all.substr(50'000'000, m));
       needle[0] = needle[0] == '9' ? '0' : static_cast<char>(needle[0] + 1);
       ASSERT_EQ(NaiveSearch(digits, needle), -1) << m;
