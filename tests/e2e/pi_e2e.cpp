@@ -59,6 +59,10 @@ using Clock = std::chrono::steady_clock;
 
 // A held-open input stays open this long at most, well past the pause.
 constexpr auto kHeldOpenLimit = std::chrono::seconds(40);
+// A run still going this long after its start is killed: far past the pause
+// and an emulated full scan, so only a program that never ends reaches it,
+// and the case fails at once rather than at the test's timeout.
+constexpr auto kRunLimit = std::chrono::seconds(90);
 // How long a slow input or reader waits, from the prompt's arrival, before it
 // starts.
 constexpr auto kSlowStart = std::chrono::seconds(1);
@@ -646,6 +650,7 @@ struct Outcome {
   Received out;
   std::string err;
   std::size_t input_written = 0;  // bytes of input that went out to the program
+  bool overran = false;           // killed at kRunLimit
   // A wait the case makes the program sit through before its answer: how long,
   // and the CPU time the program used in it, where known.
   double wait = 0;
@@ -829,6 +834,13 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
     Receive(child.err, child.start, err);
     outcome.err = std::move(err.bytes);
   });
+  std::thread watchdog([&] {
+    std::unique_lock lock(exit.mutex);
+    if (!exit.changed.wait_until(lock, child.start + kRunLimit, [&] { return exit.exited; })) {
+      kill(child.pid, SIGKILL);  // not reaped yet, so still this run's
+      outcome.overran = true;
+    }
+  });
   if (c.output == Output::kClosedAfterPrompt) {
     // The prompt comes before the program reads anything, so the reader can
     // leave before the answer is written.
@@ -867,6 +879,7 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
   exit.changed.notify_all();
   feeder.join();
   errors.join();
+  watchdog.join();
   if (input_end) outcome.input_end = SecondsBetween(child.start, *input_end);
   if (c.output == Output::kFile) outcome.out.bytes = ReadFile(child.out);
   CloseFd(child.out);
@@ -895,6 +908,7 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
          (WIFSIGNALED(status) ? ", killed by signal " + std::to_string(WTERMSIG(status)) : ""));
   }
   if (outcome.exit < kPauseSeconds) fail("ended after " + Seconds(outcome.exit));
+  if (outcome.overran) fail("still running after " + Seconds(outcome.exit) + ", killed");
 
   // Where the answer is seen as it comes, it must come soon after the input's
   // end, and the pause after it.
