@@ -8,9 +8,9 @@
 include("${CMAKE_CURRENT_LIST_DIR}/Packaging.cmake")
 
 # The cross builds, <tree>=<platform>: each a tree of its own beside this one,
-# release-<tree>/,
-# configured from the same sources with preset release-<tree>, so its flags
-# stay in CMakePresets.json next to the native ones. Another platform is one
+# release-<tree>/, configured from the same sources with preset
+# release-<tree>, so its flags stay in CMakePresets.json next to the native
+# ones. Another platform is one
 # more entry (and its preset, and its branch in pi_platform).
 set(pi_release_cross win64=win64 arm64=linux-arm64 armhf=linux-armhf)
 

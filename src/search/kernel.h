@@ -98,6 +98,13 @@ inline bool ProbesAgree(const char* t, std::string_view needle, const Probes& pr
   return true;
 }
 
+// The leftmost offset of `byte` in `text`, or -1: the C library's memchr, for
+// a 1-byte needle where no vector block fits.
+inline std::int64_t MemchrOffset(std::string_view text, char byte) {
+  const void* hit = std::memchr(text.data(), byte, text.size());
+  return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
+}
+
 // Whether a[0, m) equals b[0, m), for m <= 32, in at most four 8-byte
 // compares (overlapping at the end) or two shorter ones: the cheap check of a
 // single candidate.

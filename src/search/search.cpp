@@ -69,12 +69,6 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
   return i;
 }
 
-// The leftmost offset of `byte` in `text`, or -1.
-std::int64_t FindByte(std::string_view text, char byte) {
-  const void* hit = std::memchr(text.data(), byte, text.size());
-  return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
-}
-
 // SearchWithKernel for needles that no find_short takes: 1 < m <= text.size().
 // Apart from the short paths so that they set up nothing of it (its frame
 // holds the probes).
@@ -109,7 +103,7 @@ std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
   if (m == 0) return 0;
   if (m > text.size()) return -1;
   if (m <= kShortNeedleMax && kernel.find_short != nullptr) return kernel.find_short(text, needle);
-  if (m == 1) return FindByte(text, needle[0]);
+  if (m == 1) return MemchrOffset(text, needle[0]);
   return SearchLong(kernel, text, needle);
 }
 

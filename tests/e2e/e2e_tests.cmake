@@ -32,6 +32,17 @@ include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
+# pi_e2e_machine_features(<variable>)
+# What this machine offers any tree's cases, appended to <variable>: a
+# terminal (pty) where devpts is mounted, which a bare chroot lacks.
+function(pi_e2e_machine_features out)
+  set(features ${${out}})
+  if(EXISTS /dev/pts/ptmx)
+    list(APPEND features pty)
+  endif()
+  set(${out} ${features} PARENT_SCOPE)
+endfunction()
+
 # pi_add_hidden_digits_test(DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...)
 # e2e-digit-file-hidden: the digits come from the executable alone, even with
 # DIGITS, the file it was built from, out of sight.
@@ -71,9 +82,7 @@ function(pi_add_emulated_e2e_tests)
     set(features "")
   else()
     set(features file-size-limit non-blocking-stdout)
-    if(EXISTS /dev/pts/ptmx)
-      list(APPEND features pty)
-    endif()
+    pi_e2e_machine_features(features)
   endif()
   pi_add_e2e_tests(
     e2e

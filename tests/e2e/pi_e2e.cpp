@@ -135,6 +135,10 @@ struct Case {
 constexpr std::string_view kNotFound = "不存在\n";
 constexpr std::string_view kBirthday = "20000619 存在\n位置 57847645\n";
 constexpr std::string_view kAtZero = " 存在\n位置 0\n";
+// The answers that cases of white space and of late input share: 2000 is
+// first at offset 599, 1415 at 0.
+constexpr std::string_view k2000At599 = "2000 存在\n位置 599\n";
+constexpr std::string_view k1415AtZero = "1415 存在\n位置 0\n";
 
 // The 100 MB image and about 85 MiB more: far less than a second copy of a
 // token as long as the digit text would need.
@@ -143,12 +147,12 @@ constexpr long kAddressLimitKib = 190000;
 const Case kCases[] = {
     {.name = "birthday", .bytes = "20000619\n", .answer = kBirthday},
     {.name = "not-found", .bytes = "19900101\n", .answer = kNotFound},
-    {.name = "at-zero", .bytes = "1415\n", .answer = "1415 存在\n位置 0\n"},
+    {.name = "at-zero", .bytes = "1415\n", .answer = k1415AtZero},
     {.name = "leading-blank-lines",
      .bytes = "\n\n   999999 and more words\n",
      .answer = "999999 存在\n位置 761\n"},
-    {.name = "first-token-only", .bytes = "2000 06 19\n", .answer = "2000 存在\n位置 599\n"},
-    {.name = "ideographic-space", .bytes = "2000\u30000619\n", .answer = "2000 存在\n位置 599\n"},
+    {.name = "first-token-only", .bytes = "2000 06 19\n", .answer = k2000At599},
+    {.name = "ideographic-space", .bytes = "2000\u30000619\n", .answer = k2000At599},
     {.name = "hyphens", .bytes = "2000-06-19\n", .answer = kNotFound},
     {.name = "crlf", .bytes = "20000619\r\n", .answer = kBirthday},
     {.name = "no-line-feed", .bytes = "19491001", .answer = "19491001 存在\n位置 82267376\n"},
@@ -193,19 +197,19 @@ const Case kCases[] = {
     {.name = "space-held-open",
      .input = Input::kHeldOpen,
      .bytes = "2000\u3000",
-     .answer = "2000 存在\n位置 599\n"},
+     .answer = k2000At599},
     {.name = "ascii-space-held-open",
      .input = Input::kHeldOpen,
      .bytes = "2000 ",
-     .answer = "2000 存在\n位置 599\n"},
+     .answer = k2000At599},
     {.name = "nbsp-held-open",
      .input = Input::kHeldOpen,
      .bytes = "2000\u00A0",
-     .answer = "2000 存在\n位置 599\n"},
+     .answer = k2000At599},
     {.name = "line-separator-held-open",
      .input = Input::kHeldOpen,
      .bytes = "2000\u2028",
-     .answer = "2000 存在\n位置 599\n"},
+     .answer = k2000At599},
     // Ctrl+Z ends the input only at a console; in a pipe it is a byte of the token.
     {.name = "ctrl-z-byte", .bytes = "1415\x1A\n", .answer = kNotFound},
     // A descriptor handed over in non-blocking mode reads as "nothing yet" until
@@ -213,16 +217,16 @@ const Case kCases[] = {
     {.name = "non-blocking-late",
      .input = Input::kNonBlock,
      .bytes = "1415\n",
-     .answer = "1415 存在\n位置 0\n"},
+     .answer = k1415AtZero},
     {.name = "non-blocking-late-socket",
      .input = Input::kNonBlock,
      .bytes = "1415\n",
-     .answer = "1415 存在\n位置 0\n",
+     .answer = k1415AtZero,
      .stdin_channel = Channel::kSocket},
     {.name = "non-blocking-late-pty",
      .input = Input::kNonBlock,
      .bytes = "1415\n",
-     .answer = "1415 存在\n位置 0\n",
+     .answer = k1415AtZero,
      .stdin_channel = Channel::kPty},
     // Likewise on the way out: a write to a full non-blocking pipe fails at once,
     // and the program must wait for room, not drop the rest. 1 MB is some sixteen

@@ -369,10 +369,7 @@ template <class V>
 [[gnu::noinline]] inline std::int64_t FindInFewStarts(std::string_view text,
                                                       std::string_view needle) {
   const std::size_t m = needle.size();
-  if (m == 1) {
-    const void* hit = std::memchr(text.data(), needle[0], text.size());
-    return hit == nullptr ? -1 : static_cast<const char*>(hit) - text.data();
-  }
+  if (m == 1) return MemchrOffset(text, needle[0]);
   for (std::size_t c = 0; c + m <= text.size(); ++c) {
     if (std::memcmp(text.data() + c, needle.data(), m) == 0) return static_cast<std::int64_t>(c);
   }
