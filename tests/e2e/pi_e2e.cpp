@@ -12,13 +12,15 @@
 // input, for a slow reader, in its pause) must not spin while it does. Each
 // run starts in an empty temporary directory, which must still be empty
 // afterwards. FILE is the digit text the program carries, which some
-// cases send as their input. Prints one line per case and exits 1 if any
-// failed.
+// cases send as their input. Each run is a process group of its own, killed
+// whole once the program has ended or the case gives up on it: at more output
+// than the case expects, or still running at the run limit. Prints one line
+// per case and exits 1 if any failed.
 //
 // --list prints the case names, one a line, each followed by what the case
 // needs of the system it runs on (address-limit, stack-limit, file-size-limit,
-// non-blocking-stdout, pty): the build registers one test per name, leaving out
-// those a tree cannot run. --prompt prints the prompt line the program must
+// non-blocking-stdout, pty, syscall-faults): the build registers one test per
+// name, leaving out those a tree cannot run. --prompt prints the prompt line the program must
 // write first.
 
 #include <dirent.h>
@@ -1005,10 +1007,19 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
 
   // A process group of its own, so that the run ends with everything it
   // started: the shell of a limit, strace, an emulator, and what they start.
+  // And every signal as a shell would leave it: the driver ignores SIGPIPE,
+  // and an ignored signal stays ignored across exec, which would hide a
+  // program that dies of it.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
   child.start = Clock::now();
   const int spawned =
       posix_spawnp(&child.pid, argv[0], &actions, &attributes, argv.data(), environ);
