@@ -20,8 +20,8 @@
 // --list prints the case names, one a line, each followed by what the case
 // needs of the system it runs on (address-limit, stack-limit, file-size-limit,
 // non-blocking-stdout, pty, syscall-faults): the build registers one test per
-// name, leaving out those a tree cannot run. --prompt prints the prompt line the program must
-// write first.
+// name, leaving out those a tree cannot run. --prompt prints the prompt line
+// the program must write first.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -876,6 +876,7 @@ struct Outcome {
   std::string err;
   std::size_t input_written = 0;  // bytes of input that went out to the program
   bool overran = false;           // killed at kRunLimit
+  std::string stop_failure;       // what kept a stop_in_read case from its stop
   // A wait the case makes the program sit through before its answer: how long,
   // and the CPU time the program used in it, where known.
   double wait = 0;
@@ -1125,14 +1126,19 @@ bool IsPoll(std::optional<long> call) {
 }
 
 // Stops and continues the program while it waits in a read, then waits until
-// it waits in poll, as it does once a read has failed with EAGAIN. A program
-// that gets neither far is left to fail its case by its answer.
-void StopInRead(pid_t pid) {
-  if (!WaitUntil([&] { return WaitingIn(pid) == SYS_read; })) return;
+// it waits in poll, as it does once a read has failed with EAGAIN; returns what
+// kept it from the stop, or an empty string. A program that does not get as
+// far as poll is left to fail its case by its answer.
+std::string StopInRead(pid_t pid) {
+  if (!WaitUntil([&] { return WaitingIn(pid) == SYS_read; })) {
+    return "not seen waiting in a read (/proc/" + std::to_string(pid) + "/syscall)";
+  }
   kill(pid, SIGSTOP);
-  WaitUntil([&] { return State(pid) == 'T'; });
+  const bool stopped = WaitUntil([&] { return State(pid) == 'T'; });
   kill(pid, SIGCONT);
+  if (!stopped) return "not seen stopped";
   WaitUntil([&] { return IsPoll(WaitingIn(pid)); });
+  return "";
 }
 
 // The process group of each case's run while it may still hold a process,
@@ -1217,7 +1223,7 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child, std::siz
     if (c.output != Output::kSlowNonBlock) {
       rest = std::thread([&] { Receive(child.out, child.start, outcome.out, false, child.pid); });
     }
-    if (c.stop_in_read) StopInRead(child.pid);
+    if (c.stop_in_read) outcome.stop_failure = StopInRead(child.pid);
     const std::optional<double> from = CpuSeconds(child.pid);
     const Clock::time_point wait_start = Clock::now();
     std::this_thread::sleep_for(kSlowStart);
@@ -1270,6 +1276,7 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
   }
   if (outcome.exit < kPauseSeconds) fail("ended after " + Seconds(outcome.exit));
   if (outcome.overran) fail("still running after " + Seconds(outcome.exit) + ", killed");
+  if (!outcome.stop_failure.empty()) fail(outcome.stop_failure);
   if (outcome.out.overflowed) {
     fail("output longer than " + std::to_string(outcome.out.keep_at_most) + " bytes, killed");
   }
