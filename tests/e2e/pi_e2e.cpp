@@ -147,10 +147,11 @@ struct Case {
   // The most input the program may read, in bytes, counting what the pipe
   // holds: it must stop reading once the token cannot occur. 0: not checked.
   std::size_t max_input_read = 0;
-  // The input's end: none until the program has ended (or kHeldOpenLimit), as
-  // from a terminal; and the bytes only kSlowStart after the prompt, so that
-  // the program finds nothing to read first.
+  // No end of input until the program has ended (or kHeldOpenLimit), as from
+  // a terminal.
   bool held_open = false;
+  // The bytes only kSlowStart after the prompt, so that the program finds
+  // nothing to read first.
   bool late = false;
   bool non_blocking = false;  // standard input handed over in non-blocking mode
   // Errors strace makes the program's calls return, one `-e inject=` each,
