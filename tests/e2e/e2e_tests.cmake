@@ -1,7 +1,7 @@
 # The end-to-end tests run the real executable, each with its real 15 s pause.
 # Each case of the driver's table is a test of its own, e2e.<case>; CTest runs
-# them side by side (the test presets' 32 jobs), so the suite costs about one
-# pause.
+# them side by side (the native test presets' 96 jobs), so the suite costs
+# about one pause.
 
 # pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...
 #                  [FEATURES <feature>...] [ONLY <case>...]

@@ -12,14 +12,16 @@
 // input, for a slow reader, in its pause) must not spin while it does. Each
 // run starts in an empty temporary directory, which must still be empty
 // afterwards. FILE is the digit text the program carries, which some
-// cases send as their input. Prints one line per case and exits 1 if any
-// failed.
+// cases send as their input. Each run is a process group of its own, killed
+// whole once the program has ended or the case gives up on it: at more output
+// than the case expects, or still running at the run limit. Prints one line
+// per case and exits 1 if any failed.
 //
 // --list prints the case names, one a line, each followed by what the case
 // needs of the system it runs on (address-limit, stack-limit, file-size-limit,
-// non-blocking-stdout, pty): the build registers one test per name, leaving out
-// those a tree cannot run. --prompt prints the prompt line the program must
-// write first.
+// non-blocking-stdout, pty, syscall-faults): the build registers one test per
+// name, leaving out those a tree cannot run. --prompt prints the prompt line
+// the program must write first.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -66,6 +69,13 @@ constexpr auto kRunLimit = std::chrono::seconds(90);
 // How long a slow input or reader waits, from the prompt's arrival, before it
 // starts.
 constexpr auto kSlowStart = std::chrono::seconds(1);
+// The receive timeout of a kTimedSocket: well inside kSlowStart, so that a
+// read waiting for the late input fails with EAGAIN first.
+constexpr auto kReceiveTimeout = std::chrono::milliseconds(200);
+// How many bytes of output, beyond those the case expects, the driver keeps
+// before it stops reading and kills the run: a program that writes without end
+// must fail its case, not fill the driver's memory.
+constexpr std::size_t kOutputMargin = 65536;
 
 // The most CPU time a run may use while it waits, as a share of the wait: a
 // program that waits in poll or sleep uses next to none, one that polls
@@ -75,23 +85,29 @@ constexpr double kWaitCpuShare = 0.25;
 constexpr double kCpuTicksAllowed = 0.05;
 
 enum class Input {
-  kBytes,      // the case's digits and bytes, then end of input
+  kBytes,      // the case's digits and bytes, then end of input (but see held_open and late)
   kClosed,     // file descriptor 0 is not open
-  kDirectory,  // a directory, which cannot be read
+  kWriteOnly,  // open for writing only, so that a read fails (EBADF)
+  kDirectory,  // a directory, which cannot be read (EISDIR)
+  kDevNull,    // /dev/null, which is at its end at once
   kFile,       // the case's digits and bytes in a regular file
   kHuge,       // 2 GiB of digits with no white space, as fast as the program takes them
   kZeros,      // NUL bytes without end, as fast as the program takes them
-  kHeldOpen,   // the case's bytes, then nothing more but no end either, as from a terminal
-  kNonBlock,   // non-blocking; the case's bytes kSlowStart after the prompt, then end
 };
 
-// What standard input (kBytes, kHeldOpen, kNonBlock) or output (kPipe,
-// kSlowNonBlock) is connected to. Input and output both on a pty share one,
-// as at a terminal: the same open file, so non-blocking for both.
+// What standard input (kBytes) or output (kPipe, kSlowNonBlock) is connected
+// to. Input and output both on a pty share one, as at a terminal: the same open
+// file, so non-blocking for both.
 enum class Channel {
   kPipe,
-  kSocket,  // a Unix stream socket
-  kPty,     // a pseudo-terminal in raw mode, so that bytes pass as they are
+  kSocket,       // a Unix stream socket
+  kTimedSocket,  // the same with a receive timeout (kReceiveTimeout) on the program's end
+  kPty,          // a pseudo-terminal in raw mode, so that bytes pass as they are
+  // A pseudo-terminal in canonical mode, as a shell leaves it, without echo: a
+  // read returns a line, or what precedes a Ctrl+D, and a Ctrl+D at a line's
+  // start reads as the end of input. Its controlling side cannot close the
+  // input instead: that hangs the terminal up and drops what is unread.
+  kTerminal,
 };
 
 enum class Output {
@@ -109,6 +125,7 @@ enum class Limit {
   kAddressSpace,  // ulimit -v, in KiB
   kStack,         // ulimit -s, in KiB
   kFileSize,      // ulimit -f, in blocks of 512 bytes
+  kOpenFiles,     // ulimit -n: at 0 a poll of one descriptor fails (EINVAL)
 };
 
 // All of the digit text, as Case::digits.
@@ -130,6 +147,22 @@ struct Case {
   // The most input the program may read, in bytes, counting what the pipe
   // holds: it must stop reading once the token cannot occur. 0: not checked.
   std::size_t max_input_read = 0;
+  // No end of input until the program has ended (or kHeldOpenLimit), as from
+  // a terminal.
+  bool held_open = false;
+  // The bytes only kSlowStart after the prompt, so that the program finds
+  // nothing to read first.
+  bool late = false;
+  bool non_blocking = false;  // standard input handed over in non-blocking mode
+  // Errors strace makes the program's calls return, one `-e inject=` each,
+  // separated by spaces ("read:error=EINTR:when=1": the first read fails with
+  // EINTR without being made).
+  std::string_view inject{};
+  // The program is stopped and continued while it waits in a read, then held
+  // until it waits in poll: on a socket with a receive timeout the read fails
+  // with EINTR (signal(7)), and the next with EAGAIN once the timeout passes.
+  bool stop_in_read = false;
+  bool no_prompt = false;  // the prompt is lost: its write fails for good
 };
 
 constexpr std::string_view kNotFound = "不存在\n";
@@ -184,50 +217,38 @@ const Case kCases[] = {
     {.name = "stdin-file", .input = Input::kFile, .bytes = "20000619\n", .answer = kBirthday},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
-    {.name = "line-held-open",
-     .input = Input::kHeldOpen,
-     .bytes = "20000619\n",
-     .answer = kBirthday},
-    {.name = "lead-byte-held-open",
-     .input = Input::kHeldOpen,
-     .bytes = "1415\xE2\n",
-     .answer = kNotFound},
+    {.name = "line-held-open", .bytes = "20000619\n", .answer = kBirthday, .held_open = true},
+    {.name = "lead-byte-held-open", .bytes = "1415\xE2\n", .answer = kNotFound, .held_open = true},
     // White space of each width ends the token with no more input: 1, 2 and 3
     // bytes, and the 3-byte ones that begin as another does.
-    {.name = "space-held-open",
-     .input = Input::kHeldOpen,
-     .bytes = "2000\u3000",
-     .answer = k2000At599},
-    {.name = "ascii-space-held-open",
-     .input = Input::kHeldOpen,
-     .bytes = "2000 ",
-     .answer = k2000At599},
-    {.name = "nbsp-held-open",
-     .input = Input::kHeldOpen,
-     .bytes = "2000\u00A0",
-     .answer = k2000At599},
+    {.name = "space-held-open", .bytes = "2000\u3000", .answer = k2000At599, .held_open = true},
+    {.name = "ascii-space-held-open", .bytes = "2000 ", .answer = k2000At599, .held_open = true},
+    {.name = "nbsp-held-open", .bytes = "2000\u00A0", .answer = k2000At599, .held_open = true},
     {.name = "line-separator-held-open",
-     .input = Input::kHeldOpen,
      .bytes = "2000\u2028",
-     .answer = k2000At599},
+     .answer = k2000At599,
+     .held_open = true},
     // Ctrl+Z ends the input only at a console; in a pipe it is a byte of the token.
     {.name = "ctrl-z-byte", .bytes = "1415\x1A\n", .answer = kNotFound},
     // A descriptor handed over in non-blocking mode reads as "nothing yet" until
     // the input comes; the program must wait for it, not take it for the end.
     {.name = "non-blocking-late",
-     .input = Input::kNonBlock,
      .bytes = "1415\n",
-     .answer = k1415AtZero},
+     .answer = k1415AtZero,
+     .late = true,
+     .non_blocking = true},
     {.name = "non-blocking-late-socket",
-     .input = Input::kNonBlock,
      .bytes = "1415\n",
      .answer = k1415AtZero,
-     .stdin_channel = Channel::kSocket},
+     .stdin_channel = Channel::kSocket,
+     .late = true,
+     .non_blocking = true},
     {.name = "non-blocking-late-pty",
-     .input = Input::kNonBlock,
      .bytes = "1415\n",
      .answer = k1415AtZero,
-     .stdin_channel = Channel::kPty},
+     .stdin_channel = Channel::kPty,
+     .late = true,
+     .non_blocking = true},
     // Likewise on the way out: a write to a full non-blocking pipe fails at once,
     // and the program must wait for room, not drop the rest. 1 MB is some sixteen
     // times what a pipe holds.
@@ -254,14 +275,15 @@ const Case kCases[] = {
     // A terminal left in non-blocking mode: input and output the same pty, the
     // input late and the output read slowly.
     {.name = "non-blocking-terminal",
-     .input = Input::kNonBlock,
      .digits = 1'000'000,
      .bytes = "\n",
      .output = Output::kSlowNonBlock,
      .echoes_digits = true,
      .answer = kAtZero,
      .stdin_channel = Channel::kPty,
-     .stdout_channel = Channel::kPty},
+     .stdout_channel = Channel::kPty,
+     .late = true,
+     .non_blocking = true},
     // Tokens as long as the digit text and longer, under an address-space limit
     // far below a second copy of them.
     {.name = "address-limit-whole",
@@ -319,7 +341,159 @@ const Case kCases[] = {
      .answer = kBirthday,
      .limit = Limit::kStack,
      .limit_value = 16},
+    // How input ends, on each shape of standard input: one cell of this
+    // table per case, named in it (nb- for non-blocking-, e.g. nb-empty).
+    //
+    //               held open  closed     no white space  nothing  read fails   interrupted
+    // pipe          line-      birthday   no-line-feed    empty-   read-fails   read-
+    //               held-open                             input                 interrupted
+    // nb pipe       nb-held-   nb-late    nb-no-white-    nb-      nb-read-     nb-read-
+    //               open                  space           empty    fails        interrupted
+    // file          x          stdin-file  .              .        .            .
+    // /dev/null     x          x          x               stdin-dev-null
+    // terminal      terminal-  .          terminal-no-    .        .            .
+    //               held-open             white-space
+    // socket        .          nb-late-socket  .          .        .            .
+    // timed socket  (*)        .          timed-socket-   .        .            timed-socket-
+    //                                     no-white-space                        interrupted (*)
+    //
+    // timed-socket-interrupted (*) is held open too. And no standard input:
+    // none (stdin-closed), one open for writing only
+    // (stdin-write-only), a directory (stdin-directory). A poll that fails or
+    // is interrupted, and a write that is or that is refused: nb-poll-fails,
+    // nb-poll-interrupted, write-interrupted, write-refused, write-poll-fails.
+    //
+    // A shape has no code of its own in the program: its path through the
+    // program is the sequence of what its reads return. A cell is left out
+    // (.) where that is the sequence of a cell above it in the same column,
+    // and cannot be (x) where the shape cannot end so:
+    // - a file and a blocking socket give their bytes and then 0, as a pipe
+    //   does; a file cannot be held open, nor /dev/null hold anything;
+    // - after white space the program reads no more, so the end behind it is
+    //   never read but by a non-blocking program's poll, which wakes for a
+    //   hang-up too (nb-late, nb-late-socket), where held open it must wake
+    //   for the bytes alone (nb-held-open);
+    // - a terminal's and a timed socket's nothing read 0 at once, or after a
+    //   wait, as the pipe's and the non-blocking pipe's do;
+    // - a read that fails, or that is interrupted, on any other shape:
+    //   strace's error replaces the call before it reaches the descriptor, so
+    //   only blocking or not tells such cases apart (whether the call came
+    //   after a wait in poll). Where the kernel makes the error itself, it is
+    //   tested so: the timed socket's EINTR, in a read its stop and continue
+    //   cut short. A terminal whose controlling side is gone reads as the end
+    //   here (0, the hang-up), not EIO.
+    //
+    // The bytes are 20000619 throughout, so that an end taken too early gives
+    // the empty token's answer; at a non-blocking or timed descriptor they come
+    // late, so that the program meets "nothing yet" first.
+    {.name = "non-blocking-held-open",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .held_open = true,
+     .late = true,
+     .non_blocking = true},
+    // The end read right after the token, after a wait in poll: a read of 0
+    // bytes with errno still EAGAIN from the read before it is the end, not
+    // "nothing yet" (taken so, the program spins at the hang-up for good).
+    {.name = "non-blocking-no-white-space",
+     .bytes = "20000619",
+     .answer = kBirthday,
+     .late = true,
+     .non_blocking = true},
+    {.name = "non-blocking-empty", .answer = kAtZero, .late = true, .non_blocking = true},
+    {.name = "terminal-held-open",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .stdin_channel = Channel::kTerminal,
+     .held_open = true},
+    // Typed as 20000619 and Ctrl+D twice: the first ends the line without
+    // white space, the second, at the line's start, the input.
+    {.name = "terminal-no-white-space",
+     .bytes = "20000619\x04\x04",
+     .answer = kBirthday,
+     .stdin_channel = Channel::kTerminal},
+    {.name = "stdin-dev-null", .input = Input::kDevNull, .answer = kAtZero},
+    {.name = "stdin-write-only", .input = Input::kWriteOnly, .answer = kAtZero},
+    // A read on a socket with a receive timeout: one that the program's stop
+    // and continue interrupts (EINTR) must be made again, and one that the
+    // timeout ends (EAGAIN, though the descriptor blocks) waited out in poll.
+    {.name = "timed-socket-interrupted",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .stdin_channel = Channel::kTimedSocket,
+     .held_open = true,
+     .late = true,
+     .stop_in_read = true},
+    {.name = "timed-socket-no-white-space",
+     .bytes = "20000619",
+     .answer = kBirthday,
+     .stdin_channel = Channel::kTimedSocket,
+     .late = true},
+    // Errors the kernel gives no natural way to, made by strace. A read that
+    // fails ends the input: the token's bytes, there all along, must not be
+    // read by a retry. One that a signal interrupts, or a poll, is made again:
+    // the bytes are the token, not an end.
+    {.name = "read-fails",
+     .bytes = "20000619\n",
+     .answer = kAtZero,
+     .held_open = true,
+     .inject = "read:error=EIO:when=1"},
+    {.name = "read-interrupted",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .held_open = true,
+     .inject = "read:error=EINTR:when=1"},
+    {.name = "non-blocking-read-fails",
+     .bytes = "20000619\n",
+     .answer = kAtZero,
+     .held_open = true,
+     .late = true,
+     .non_blocking = true,
+     .inject = "read:error=EIO:when=2"},
+    {.name = "non-blocking-read-interrupted",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .held_open = true,
+     .late = true,
+     .non_blocking = true,
+     .inject = "read:error=EINTR:when=2"},
+    {.name = "non-blocking-poll-interrupted",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .held_open = true,
+     .late = true,
+     .non_blocking = true,
+     .inject = "poll,ppoll:error=EINTR:when=1"},
+    // A poll that fails, here with EINVAL since one descriptor is more than the
+    // limit of 0 allows, ends the input like a failed read: retried, the
+    // program would spin.
+    {.name = "non-blocking-poll-fails",
+     .bytes = "20000619\n",
+     .answer = kAtZero,
+     .limit = Limit::kOpenFiles,
+     .limit_value = 0,
+     .held_open = true,
+     .late = true,
+     .non_blocking = true},
+    // The same on the way out: a write that a signal interrupts, or that the
+    // descriptor refuses for now (EAGAIN) and a poll interrupted in its wait
+    // for room, is made again; a write refused whose poll fails is dropped.
+    {.name = "write-interrupted",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .inject = "write:error=EINTR:when=1"},
+    {.name = "write-refused",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .inject = "write:error=EAGAIN:when=1 poll,ppoll:error=EINTR:when=1"},
+    {.name = "write-poll-fails",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .inject = "write:error=EAGAIN:when=1 poll,ppoll:error=EINVAL:when=1",
+     .no_prompt = true},
 };
+
+bool IsPty(Channel channel) { return channel == Channel::kPty || channel == Channel::kTerminal; }
 
 // What a case needs of the system it runs on, as --list names it; empty if
 // nothing out of the ordinary.
@@ -329,7 +503,15 @@ std::vector<std::string_view> Needs(const Case& c) {
   if (c.limit == Limit::kStack) needs.push_back("stack-limit");
   if (c.limit == Limit::kFileSize) needs.push_back("file-size-limit");
   if (c.output == Output::kSlowNonBlock) needs.push_back("non-blocking-stdout");
-  if (c.stdin_channel == Channel::kPty || c.stdout_channel == Channel::kPty) needs.push_back("pty");
+  if (IsPty(c.stdin_channel) || IsPty(c.stdout_channel)) needs.push_back("pty");
+  // strace, a stop timed by what /proc says the program waits in, and an
+  // open-file limit of 0 work on the program itself only where nothing stands
+  // between: not behind an emulator (whose own calls would be the ones
+  // counted, and which wants descriptors of its own) nor with a sanitizer's
+  // runtime (which reads files of its own before main).
+  if (!c.inject.empty() || c.stop_in_read || c.limit == Limit::kOpenFiles) {
+    needs.push_back("syscall-faults");
+  }
   return needs;
 }
 
@@ -348,6 +530,9 @@ std::string LimitScript(const Case& c) {
       break;
     case Limit::kFileSize:
       option = "-f";
+      break;
+    case Limit::kOpenFiles:
+      option = "-n";
       break;
   }
   return std::string("ulimit ") + option + " " + std::to_string(c.limit_value) +
@@ -382,7 +567,7 @@ bool ReadDigits(const std::string& file, std::size_t count,
 // The whole of standard output the case must see.
 std::string Expected(const Case& c, const std::string& digits) {
   if (c.output == Output::kClosedAfterPrompt) return std::string(kPromptLine);
-  std::string expected(kPromptLine);
+  std::string expected(c.no_prompt ? ""sv : kPromptLine);
   if (c.echoes_digits) {
     ReadDigits(digits, c.digits, [&](std::string_view piece) {
       expected += piece;
@@ -394,6 +579,19 @@ std::string Expected(const Case& c, const std::string& digits) {
     expected.resize(std::min(expected.size(), static_cast<std::size_t>(c.limit_value) * 512));
   }
   return expected;
+}
+
+// The size of Expected(c, digits), without holding the digits: the driver's
+// own memory stays small (ReadDigits).
+std::size_t ExpectedSize(const Case& c, const std::string& digits) {
+  std::size_t size = (c.no_prompt ? 0 : kPromptLine.size()) + c.answer.size();
+  if (c.echoes_digits) {
+    ReadDigits(digits, c.digits, [&](std::string_view piece) {
+      size += piece.size();
+      return true;
+    });
+  }
+  return size;
 }
 
 double SecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -426,9 +624,9 @@ Pipe MakeRecordSocket() {
   return {fds[0], fds[1]};
 }
 
-// A pseudo-terminal in raw mode: `read` the controlling side, `write` the
-// terminal the program gets.
-Pipe MakePty() {
+// A pseudo-terminal in raw mode, or in canonical mode without echo: `read` the
+// controlling side, `write` the terminal the program gets.
+Pipe MakePty(bool canonical) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     std::perror("posix_openpt");
@@ -441,6 +639,7 @@ Pipe MakePty() {
     std::exit(2);
   }
   cfmakeraw(&mode);
+  if (canonical) mode.c_lflag |= ICANON;
   tcsetattr(terminal, TCSANOW, &mode);
   return {master, terminal};
 }
@@ -451,16 +650,28 @@ Pipe MakeChannel(Channel channel, bool to_program) {
   switch (channel) {
     case Channel::kPipe:
       break;
-    case Channel::kSocket: {
+    case Channel::kSocket:
+    case Channel::kTimedSocket: {
       int fds[2];
       if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
         std::perror("socketpair");
         std::exit(2);
       }
+      const timeval timeout = {
+          .tv_sec = 0,
+          .tv_usec = std::chrono::microseconds(kReceiveTimeout).count(),
+      };
+      if (channel == Channel::kTimedSocket &&
+          setsockopt(to_program ? fds[0] : fds[1], SOL_SOCKET, SO_RCVTIMEO, &timeout,
+                     sizeof timeout) != 0) {
+        std::perror("setsockopt");
+        std::exit(2);
+      }
       return {fds[0], fds[1]};
     }
-    case Channel::kPty: {
-      const Pipe pty = MakePty();
+    case Channel::kPty:
+    case Channel::kTerminal: {
+      const Pipe pty = MakePty(channel == Channel::kTerminal);
       return to_program ? Pipe{pty.write, pty.read} : pty;
     }
   }
@@ -538,14 +749,18 @@ struct Received {
   std::optional<double> last_byte;
   std::optional<std::size_t> cut_at;       // where a read first ended inside a line, in bytes
   std::optional<double> cpu_at_last_byte;  // the writer's CPU time then, where known
+  // The most bytes kept; past them the reading stops, and `overflowed` says so.
+  std::size_t keep_at_most = std::string::npos;
+  bool overflowed = false;
 };
 
 // Reads until the end of input, or only through the first line feed, noting
-// when each line ended and, given the writer's `pid`, its CPU time then.
+// when each line ended and, given the writer's `pid`, its CPU time then. Stops
+// at the end, or once more than received.keep_at_most bytes came.
 void Receive(int fd, Clock::time_point start, Received& received, bool first_line_only = false,
              pid_t pid = 0) {
   char buffer[65536];
-  for (;;) {
+  while (!received.overflowed) {
     const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) {  // a pty's controlling side, non-blocking
@@ -555,23 +770,30 @@ void Receive(int fd, Clock::time_point start, Received& received, bool first_lin
     }
     if (got <= 0) return;
     const double at = SecondsBetween(start, Clock::now());
-    const std::string_view piece(buffer, static_cast<std::size_t>(got));
+    std::string_view piece(buffer, static_cast<std::size_t>(got));
+    if (piece.size() > received.keep_at_most - received.bytes.size()) {
+      piece = piece.substr(0, received.keep_at_most - received.bytes.size());
+      received.overflowed = true;
+    }
     received.bytes += piece;
     received.line_ends.insert(
         received.line_ends.end(),
         static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n')), at);
     received.last_byte = at;
     if (pid != 0) received.cpu_at_last_byte = CpuSeconds(pid);
+    if (piece.empty()) continue;
     if (piece.back() != '\n' && !received.cut_at) received.cut_at = received.bytes.size();
     if (first_line_only && piece.back() == '\n') return;
   }
 }
 
-std::string ReadFile(int fd) {
+// The file's first `keep_at_most` bytes.
+std::string ReadFile(int fd, std::size_t keep_at_most) {
   std::string bytes;
   char buffer[65536];
   for (off_t offset = 0;;) {
-    const ssize_t got = pread(fd, buffer, sizeof buffer, offset);
+    const ssize_t got =
+        pread(fd, buffer, std::min(sizeof buffer, keep_at_most - bytes.size()), offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return bytes;
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -655,6 +877,7 @@ struct Outcome {
   std::string err;
   std::size_t input_written = 0;  // bytes of input that went out to the program
   bool overran = false;           // killed at kRunLimit
+  std::string stop_failure;       // what kept a stop_in_read case from its stop
   // A wait the case makes the program sit through before its answer: how long,
   // and the CPU time the program used in it, where known.
   double wait = 0;
@@ -684,7 +907,7 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
   Pipe out;
   if (c.output == Output::kRecords) {
     out = MakeRecordSocket();
-  } else if (c.stdin_channel == Channel::kPty && c.stdout_channel == Channel::kPty) {
+  } else if (IsPty(c.stdin_channel) && c.stdin_channel == c.stdout_channel) {
     out = {fcntl(in.write, F_DUPFD_CLOEXEC, 0), fcntl(in.read, F_DUPFD_CLOEXEC, 0)};
   } else {
     out = MakeChannel(c.stdout_channel, false);
@@ -724,8 +947,8 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
 
   // The flag belongs to the open pipe, which the child's end shares; a pty's
   // controlling side is an open file of its own.
-  if ((c.stdin_channel == Channel::kPty && !SetNonBlocking(in.write)) ||
-      (c.input == Input::kNonBlock && !SetNonBlocking(in.read)) ||
+  if ((IsPty(c.stdin_channel) && !SetNonBlocking(in.write)) ||
+      (c.non_blocking && !SetNonBlocking(in.read)) ||
       (c.output == Output::kSlowNonBlock && !SetNonBlocking(out.write))) {
     return "fcntl failed";
   }
@@ -737,16 +960,20 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
     case Input::kClosed:
       posix_spawn_file_actions_addclose(&actions, 0);
       break;
+    case Input::kWriteOnly:
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_WRONLY, 0);
+      break;
     case Input::kDirectory:
       posix_spawn_file_actions_addopen(&actions, 0, child.directory.c_str(), O_RDONLY | O_DIRECTORY,
                                        0);
+      break;
+    case Input::kDevNull:
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
       break;
     case Input::kBytes:
     case Input::kFile:
     case Input::kHuge:
     case Input::kZeros:
-    case Input::kHeldOpen:
-    case Input::kNonBlock:
       posix_spawn_file_actions_adddup2(&actions, in.read, 0);
       break;
   }
@@ -762,14 +989,43 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
   std::vector<std::string> run;
   const std::string limit = LimitScript(c);
   if (!limit.empty()) run = {"/bin/sh", "-c", limit};
+  if (!c.inject.empty()) {
+    // strace follows the program behind a launcher too, and writes nothing of
+    // its own; it ends with the program's status.
+    run.insert(run.end(), {"strace", "-f", "-qq", "-o", "/dev/null"});
+    std::string traced;
+    std::istringstream injections{std::string(c.inject)};
+    for (std::string injection; injections >> injection;) {
+      traced += (traced.empty() ? "" : ",") + injection.substr(0, injection.find(':'));
+      run.insert(run.end(), {"-e", "inject=" + injection});
+    }
+    run.insert(run.end(), {"-e", "trace=" + traced, "--"});
+  }
   run.insert(run.end(), command.begin(), command.end());
   std::vector<char*> argv;
   argv.reserve(run.size() + 1);
   for (const std::string& arg : run) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // A process group of its own, so that the run ends with everything it
+  // started: the shell of a limit, strace, an emulator, and what they start.
+  // And every signal as a shell would leave it: the driver ignores SIGPIPE,
+  // and an ignored signal stays ignored across exec, which would hide a
+  // program that dies of it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t signals;
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
   child.start = Clock::now();
-  const int spawned = posix_spawnp(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&child.pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   CloseFd(in.read);
   CloseFd(out.write);
@@ -787,18 +1043,18 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
   std::optional<Clock::time_point> end;
   switch (c.input) {
     case Input::kClosed:
+    case Input::kWriteOnly:
     case Input::kDirectory:
+    case Input::kDevNull:
     case Input::kFile:
       end = Clock::now();
       break;
-    case Input::kNonBlock: {
-      // A program that never prompts is still given its input, late.
-      std::unique_lock lock(exit.mutex);
-      exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.go || exit.exited; });
-    }
-      [[fallthrough]];
     case Input::kBytes:
-    case Input::kHeldOpen:
+      if (c.late) {
+        // A program that never prompts is still given its input, late.
+        std::unique_lock lock(exit.mutex);
+        exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.go || exit.exited; });
+      }
       if (ReadDigits(
               digits, c.digits,
               [&](std::string_view piece) { return WriteAll(fd, piece, &written, &exit.gone); }) &&
@@ -819,7 +1075,7 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
   }
   // A pty that its controlling side closes hangs up, and may drop the input
   // the program has not read yet.
-  if (c.input == Input::kHeldOpen || c.stdin_channel == Channel::kPty) {
+  if (c.held_open || IsPty(c.stdin_channel)) {
     std::unique_lock lock(exit.mutex);
     exit.changed.wait_for(lock, kHeldOpenLimit, [&] { return exit.exited; });
   }
@@ -827,23 +1083,129 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
   return end;
 }
 
+// What /proc/PID/syscall says of the process: the number of the system call
+// it waits in, or nullopt while it runs or where that cannot be read.
+std::optional<long> WaitingIn(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/syscall").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[256];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0 || text[0] < '0' || text[0] > '9') return std::nullopt;
+  text[got] = '\0';
+  return std::strtol(text, nullptr, 10);
+}
+
+// The state letter of /proc/PID/stat: 'T' while stopped.
+char State(pid_t pid) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return '?';
+  char text[1024];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  const std::string_view line(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t name_end = line.rfind(')');
+  return name_end == std::string_view::npos || name_end + 2 >= line.size() ? '?'
+                                                                           : line[name_end + 2];
+}
+
+// Polls `ready` every few milliseconds, for 5 s at most; whether it held.
+bool WaitUntil(const std::function<bool()>& ready) {
+  const Clock::time_point deadline = Clock::now() + 5 * kSlowStart;
+  while (!ready()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+bool IsPoll(std::optional<long> call) {
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Stops and continues the program while it waits in a read, then waits until
+// it waits in poll, as it does once a read has failed with EAGAIN; returns what
+// kept it from the stop, or an empty string. A program that does not get as
+// far as poll is left to fail its case by its answer.
+std::string StopInRead(pid_t pid) {
+  if (!WaitUntil([&] { return WaitingIn(pid) == SYS_read; })) {
+    return "not seen waiting in a read (/proc/" + std::to_string(pid) + "/syscall)";
+  }
+  kill(pid, SIGSTOP);
+  const bool stopped = WaitUntil([&] { return State(pid) == 'T'; });
+  kill(pid, SIGCONT);
+  if (!stopped) return "not seen stopped";
+  WaitUntil([&] { return IsPoll(WaitingIn(pid)); });
+  return "";
+}
+
+// The process group of each case's run while it may still hold a process,
+// for EndRuns; 0 where there is none.
+std::atomic<pid_t> running_groups[std::size(kCases)];
+
+// Ends the runs that are still going and then the driver, by the signal that
+// ends it (SIGINT, SIGTERM, SIGHUP): in groups of their own, they would not get it.
+void EndRuns(int signal) {
+  for (std::atomic<pid_t>& group : running_groups) {
+    const pid_t pid = group.load();
+    if (pid != 0) kill(-pid, SIGKILL);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 // Feeds the program, reads what it writes until it has ended, and waits for it.
-Outcome Collect(const Case& c, const std::string& digits, Child& child) {
+// Its whole process group is killed once it has ended, or when the case gives
+// up on it: at kRunLimit, or at more output than the case expects.
+Outcome Collect(const Case& c, const std::string& digits, Child& child, std::size_t expected_size) {
   Outcome outcome;
+  outcome.out.keep_at_most = expected_size + kOutputMargin;
+  std::atomic<pid_t>& group = running_groups[&c - std::begin(kCases)];
+  group = child.pid;
   ExitSignal exit;
+  // Kills the run's process group, which is still this run's until the
+  // program is reaped: the program's pid names it.
+  const auto end_run = [&] {
+    const std::lock_guard lock(exit.mutex);
+    if (!exit.exited) kill(-child.pid, SIGKILL);
+  };
   std::optional<Clock::time_point> input_end;
   std::thread feeder([&] { input_end = Feed(c, digits, child.in, exit, outcome.input_written); });
   std::thread errors([&] {
     Received err;
+    err.keep_at_most = kOutputMargin;
     Receive(child.err, child.start, err);
+    if (err.overflowed) end_run();
     outcome.err = std::move(err.bytes);
   });
   std::thread watchdog([&] {
     std::unique_lock lock(exit.mutex);
     if (!exit.changed.wait_until(lock, child.start + kRunLimit, [&] { return exit.exited; })) {
-      kill(child.pid, SIGKILL);  // not reaped yet, so still this run's
+      kill(-child.pid, SIGKILL);
       outcome.overran = true;
     }
+  });
+  std::thread reaper([&] {
+    // The program is waited for without being reaped, so that its group is
+    // still this run's when what it left behind is killed.
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+    kill(-child.pid, SIGKILL);
+    group = 0;
+    while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
+    }
+    outcome.exit = SecondsBetween(child.start, Clock::now());
+    exit.gone = true;
+    {
+      const std::lock_guard lock(exit.mutex);
+      exit.exited = true;
+    }
+    exit.changed.notify_all();
   });
   if (c.output == Output::kClosedAfterPrompt) {
     // The prompt comes before the program reads anything, so the reader can
@@ -852,10 +1214,17 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
     CloseFd(child.out);
   }
   if (c.output == Output::kClosed) CloseFd(child.out);
-  if (c.input == Input::kNonBlock || c.output == Output::kSlowNonBlock) {
+  // Where only the input is late, what the program writes meanwhile (an
+  // answer that does not wait for the input) is read as it comes.
+  std::thread rest;
+  if (c.late || c.output == Output::kSlowNonBlock) {
     // From the prompt on the program waits: for the late input, or for room
     // in the output that no one reads yet.
     Receive(child.out, child.start, outcome.out, true, child.pid);
+    if (c.output != Output::kSlowNonBlock) {
+      rest = std::thread([&] { Receive(child.out, child.start, outcome.out, false, child.pid); });
+    }
+    if (c.stop_in_read) outcome.stop_failure = StopInRead(child.pid);
     const std::optional<double> from = CpuSeconds(child.pid);
     const Clock::time_point wait_start = Clock::now();
     std::this_thread::sleep_for(kSlowStart);
@@ -868,24 +1237,19 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child) {
     }
     exit.changed.notify_all();
   }
-  if (c.output != Output::kFile && child.out >= 0) {
+  if (rest.joinable()) {
+    rest.join();
+  } else if (c.output != Output::kFile && child.out >= 0) {
     Receive(child.out, child.start, outcome.out, false, child.pid);
   }
+  if (outcome.out.overflowed) end_run();
 
-  while (wait4(child.pid, &outcome.status, 0, &outcome.usage) < 0 && errno == EINTR) {
-  }
-  outcome.exit = SecondsBetween(child.start, Clock::now());
-  exit.gone = true;
-  {
-    const std::lock_guard lock(exit.mutex);
-    exit.exited = true;
-  }
-  exit.changed.notify_all();
+  reaper.join();
   feeder.join();
   errors.join();
   watchdog.join();
   if (input_end) outcome.input_end = SecondsBetween(child.start, *input_end);
-  if (c.output == Output::kFile) outcome.out.bytes = ReadFile(child.out);
+  if (c.output == Output::kFile) outcome.out.bytes = ReadFile(child.out, outcome.out.keep_at_most);
   CloseFd(child.out);
   CloseFd(child.err);
   return outcome;
@@ -913,6 +1277,10 @@ std::string Check(const Case& c, const std::string& digits, const Outcome& outco
   }
   if (outcome.exit < kPauseSeconds) fail("ended after " + Seconds(outcome.exit));
   if (outcome.overran) fail("still running after " + Seconds(outcome.exit) + ", killed");
+  if (!outcome.stop_failure.empty()) fail(outcome.stop_failure);
+  if (outcome.out.overflowed) {
+    fail("output longer than " + std::to_string(outcome.out.keep_at_most) + " bytes, killed");
+  }
 
   // Where the answer is seen as it comes, it must come soon after the input's
   // end, and the pause after it.
@@ -975,7 +1343,7 @@ std::string Run(const Case& c, const std::string& digits, const std::vector<std:
     CloseFd(child.err);
     return failure;
   }
-  const Outcome outcome = Collect(c, digits, child);
+  const Outcome outcome = Collect(c, digits, child, ExpectedSize(c, digits));
   failure = Check(c, digits, outcome, child.directory);
   rmdir(child.directory.c_str());
   if (failure.empty()) {
@@ -1052,6 +1420,7 @@ int main(int argc, char** argv) {
 
   // Writes to a child that has stopped reading must fail, not kill the driver.
   std::signal(SIGPIPE, SIG_IGN);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, EndRuns);
 
   std::vector<const Case*> cases;
   for (const Case& c : kCases) {
