@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
 
 // Every header above stays baseline code: a function defined inside the

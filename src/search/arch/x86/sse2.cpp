@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
 
 // Every header above stays baseline code (see avx2.cpp).
