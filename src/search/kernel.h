@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "search/work.h"
+
 // The kernel contract: what a kernel of ContainsSubstring provides
 // (SearchKernel) and the baseline helpers every kernel shares. search.cpp
 // gives the algorithm and its bounds; this header gives only what a kernel
@@ -87,6 +89,7 @@ inline Probes ProbesFor(std::string_view needle) {
 // Whether the text at `t` agrees with `needle` on the probes.
 inline bool ProbesAgree(const char* t, std::string_view needle, const Probes& probes) {
   for (const std::size_t at : probes.at) {
+    CountWork(&SearchWork::loaded, 1);
     if (t[at] != needle[at]) return false;
   }
   return true;

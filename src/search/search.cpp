@@ -31,12 +31,15 @@
 //   confirmed here by comparing the needle 8 bytes at a time. Runs and text
 //   of period 1 or 2 pass no probes, and periodic text that agrees with the
 //   needle up to its last bytes fails at them, so those cost the filter's
-//   pass alone. The bytes compared are counted, and once they pass
-//   kCompareBudget times the text passed over plus the needle's length,
-//   candidates have stopped paying (runs, periodic text) and Two-Way takes the
-//   rest of the text: O(m) to factorise the needle, at most 2n compares. So
-//   confirmation costs at most 2(n + m) compares, and the candidate that
-//   crosses that line at most m more, before Two-Way.
+//   pass alone. The bytes compared are counted, 16 at least for each
+//   candidate (kNearBytes), and once they pass kCompareBudget (2) times the
+//   text passed over plus the needle's length, candidates have stopped paying
+//   (runs, periodic text) and Two-Way takes the rest of the text: O(m) to
+//   factorise the needle, at most 2n compares. So confirmation compares at
+//   most 2(n + m) bytes, and the candidate that crosses that line at most
+//   m + 16 more, before Two-Way; there are at most (2(n + m) + m) / 16 + 1
+//   candidates, and each call of next_candidate reads its four probes for
+//   each start it passes over and at most two blocks of 64 starts more.
 
 #include "search/search.h"
 
@@ -49,6 +52,7 @@
 #include "search/dispatch.h"
 #include "search/kernel.h"
 #include "search/two_way.h"
+#include "search/work.h"
 
 namespace {
 
@@ -77,6 +81,7 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
     if (std::memcmp(a + i, b + i, 8) != 0) break;
   }
   while (i < size && a[i] == b[i]) ++i;
+  CountWork(&SearchWork::confirmed, i < size ? i + 1 : i);
   return i;
 }
 
@@ -91,9 +96,18 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
   std::size_t compared = 0;
   for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
        c = kernel.next_candidate(text, needle, probes, c + 1)) {
-    if (m >= kNearBytes && !SameBytes(text.data() + c + near, needle.data() + near, kNearBytes)) {
-      compared += kNearBytes;
-    } else {
+    CountWork(&SearchWork::candidates, 1);
+    // Every candidate costs the budget kNearBytes: its near bytes, whether or
+    // not they agree, or for a needle shorter than that the call that found
+    // it, which starts the filter's block anew. So candidates that each fail
+    // at their first byte run it out too, at one in 8 starts.
+    compared += kNearBytes;
+    bool near_agrees = true;
+    if (m >= kNearBytes) {
+      CountWork(&SearchWork::confirmed, kNearBytes);
+      near_agrees = SameBytes(text.data() + c + near, needle.data() + near, kNearBytes);
+    }
+    if (near_agrees) {
       const std::size_t same = CommonPrefix(text.data() + c, needle.data(), m);
       if (same == m) return static_cast<std::int64_t>(c);
       compared += same + 1;

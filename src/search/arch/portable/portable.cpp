@@ -17,6 +17,7 @@
 
 #include "search/dispatch.h"
 #include "search/kernel.h"
+#include "search/work.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ static_assert(std::endian::native == std::endian::little ||
               std::endian::native == std::endian::big);
 
 Word LoadWord(const char* p) {
+  CountWork(&SearchWork::loaded, sizeof(Word));
   Word w = 0;
   std::memcpy(&w, p, sizeof w);
   return w;
