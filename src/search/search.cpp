@@ -11,8 +11,9 @@
 //   else, and from the first block on which the word filter gives many
 //   candidates, four probe bytes (ProbesFor). A block's few candidates (four
 //   at most) are confirmed one by one, at most four 8-byte compares each; more
-//   are confirmed at once, all m needle bytes compared across the block in
-//   vector registers.
+//   are confirmed at once, the needle's bytes compared across the block in
+//   vector registers four at a time, up to the first four that leave no start
+//   or all m.
 //   The bound: a block costs 1 vector compare per register for m = 1, 2 for
 //   m = 2, and for longer needles the filter's 4 plus either those four single
 //   confirmations or m more: at most m + 4 vector compares per register (36 at

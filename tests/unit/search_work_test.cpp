@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,13 @@ TEST(SearchWork, ShortNeedlesStayWithinTheBoundOnRunsPeriodicTextAndNearMisses) 
                 << kernel.name << ": " << what;
             if (period_1_or_2) {
               EXPECT_LE(work.compared, FilterCompares(m) * kBlock * blocks + 3 * whole * kBlock)
+                  << kernel.name << ": " << what;
+            } else if (!planted && m > 2) {
+              // A block compared whole stops after the group of four needle
+              // bytes that holds the changed one: no start is left after it.
+              const std::size_t upto = std::min(m, 4 * (k / 4 + 1));
+              EXPECT_LE(work.compared,
+                        (FilterCompares(m) + upto) * kBlock * blocks + 2 * m * kBlock)
                   << kernel.name << ": " << what;
             }
             EXPECT_LE(work.singles, kFewCandidates * blocks) << kernel.name << ": " << what;
