@@ -89,7 +89,7 @@ inline Probes ProbesFor(std::string_view needle) {
 // Whether the text at `t` agrees with `needle` on the probes.
 inline bool ProbesAgree(const char* t, std::string_view needle, const Probes& probes) {
   for (const std::size_t at : probes.at) {
-    CountWork(&SearchWork::loaded, 1);
+    if constexpr (kCountWork) search_work.loaded += 1;
     if (t[at] != needle[at]) return false;
   }
   return true;

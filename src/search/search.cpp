@@ -82,7 +82,7 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
     if (std::memcmp(a + i, b + i, 8) != 0) break;
   }
   while (i < size && a[i] == b[i]) ++i;
-  CountWork(&SearchWork::confirmed, i < size ? i + 1 : i);
+  if constexpr (kCountWork) search_work.confirmed += i < size ? i + 1 : i;
   return i;
 }
 
@@ -97,7 +97,7 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
   std::size_t compared = 0;
   for (std::size_t c = kernel.next_candidate(text, needle, probes, 0); c != text.size();
        c = kernel.next_candidate(text, needle, probes, c + 1)) {
-    CountWork(&SearchWork::candidates, 1);
+    if constexpr (kCountWork) search_work.candidates += 1;
     // Every candidate costs the budget kNearBytes: its near bytes, whether or
     // not they agree, or for a needle shorter than that the call that found
     // it, which starts the filter's block anew. So candidates that each fail
@@ -105,7 +105,7 @@ std::size_t CommonPrefix(const char* a, const char* b, std::size_t size) {
     compared += kNearBytes;
     bool near_agrees = true;
     if (m >= kNearBytes) {
-      CountWork(&SearchWork::confirmed, kNearBytes);
+      if constexpr (kCountWork) search_work.confirmed += kNearBytes;
       near_agrees = SameBytes(text.data() + c + near, needle.data() + near, kNearBytes);
     }
     if (near_agrees) {

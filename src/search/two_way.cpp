@@ -56,11 +56,6 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
   const std::size_t n = text.size();
   if (m == 0) return 0;
   if (m > n) return -1;
-  // Whether needle byte i agrees with the text in the window at j, counted.
-  const auto same = [x, y](std::size_t i, std::size_t j) {
-    CountWork(&SearchWork::two_way, 1);
-    return x[i] == y[j + i];
-  };
 
   // The later of the two maximal suffixes starts a critical factorisation
   // x = x[0, crit) x[crit, m): a mismatch in the right part allows a shift
@@ -77,14 +72,16 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
     std::size_t memory = 0;
     for (std::size_t j = 0; j <= n - m;) {
       std::size_t i = std::max(crit, memory);
-      while (i < m && same(i, j)) ++i;
+      while (i < m && x[i] == y[j + i]) ++i;
+      if constexpr (kCountWork) search_work.two_way += i - std::max(crit, memory) + (i < m);
       if (i < m) {
         j += i - crit + 1;
         memory = 0;
         continue;
       }
       i = crit;
-      while (i > memory && same(i - 1, j)) --i;
+      while (i > memory && x[i - 1] == y[j + i - 1]) --i;
+      if constexpr (kCountWork) search_work.two_way += crit - i + (i > memory);
       if (i <= memory) return static_cast<std::int64_t>(j);
       j += period;
       memory = m - period;
@@ -94,13 +91,15 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
     const std::size_t shift = std::max(crit, m - crit) + 1;
     for (std::size_t j = 0; j <= n - m;) {
       std::size_t i = crit;
-      while (i < m && same(i, j)) ++i;
+      while (i < m && x[i] == y[j + i]) ++i;
+      if constexpr (kCountWork) search_work.two_way += i - crit + (i < m);
       if (i < m) {
         j += i - crit + 1;
         continue;
       }
       i = crit;
-      while (i > 0 && same(i - 1, j)) --i;
+      while (i > 0 && x[i - 1] == y[j + i - 1]) --i;
+      if constexpr (kCountWork) search_work.two_way += crit - i + (i > 0);
       if (i == 0) return static_cast<std::int64_t>(j);
       j += shift;
     }

@@ -67,7 +67,8 @@ void ExpectLongPathBounds(const SearchKernel& kernel, std::string_view text,
   EXPECT_LE(work.candidates, (2 * (n + m) + m) / kCandidateCharge + 1)
       << kernel.name << ": " << what;
   EXPECT_LE(work.two_way, 2 * n) << kernel.name << ": " << what;
-  EXPECT_LE(work.loaded, kProbeCount * (n - m + 1 + 2 * kBlock * (work.candidates + 1)))
+  EXPECT_LE(work.loaded + work.compared,
+            kProbeCount * (n - m + 1 + 2 * kBlock * (work.candidates + 1)))
       << kernel.name << ": " << what;
 }
 
@@ -122,6 +123,7 @@ TEST(SearchWork, ShortNeedlesStayWithinTheBoundOnRunsPeriodicTextAndNearMisses) 
           const std::size_t blocks = Blocks(kSize - m + 1);
           for (const SearchKernel& kernel : kernels) {
             const SearchWork work = Work(kernel, s, needle);
+            const std::size_t compared = work.compared + work.compared_words;
             if (kernel.find_short == nullptr) {
               if (m > 1) ExpectLongPathBounds(kernel, s, needle, work, what);
               if (m > 1 && period_1_or_2) {
@@ -130,10 +132,10 @@ TEST(SearchWork, ShortNeedlesStayWithinTheBoundOnRunsPeriodicTextAndNearMisses) 
               continue;
             }
             const std::size_t whole = m > 2 ? m : 0;  // a block compared on every needle byte
-            EXPECT_LE(work.compared, (FilterCompares(m) + whole) * kBlock * blocks)
+            EXPECT_LE(compared, (FilterCompares(m) + whole) * kBlock * blocks)
                 << kernel.name << ": " << what;
             if (period_1_or_2) {
-              EXPECT_LE(work.compared, FilterCompares(m) * kBlock * blocks + 3 * whole * kBlock)
+              EXPECT_LE(compared, FilterCompares(m) * kBlock * blocks + 3 * whole * kBlock)
                   << kernel.name << ": " << what;
             } else if (!planted && m > 2) {
               // A block compared whole stops after the group of four needle
@@ -153,10 +155,9 @@ TEST(SearchWork, ShortNeedlesStayWithinTheBoundOnRunsPeriodicTextAndNearMisses) 
 
 TEST(SearchWork, EachFilterReadsRandomDigitsAsOftenAsItsDesignSays) {
   // 64 KiB of random digits, which the filters see as they see the real
-  // ones, and needles of 1 to 32 random digits: a find_short loads each text
-  // register once for 1 byte, twice for 2, four times on the probes (3 to 6
-  // bytes) and once on the word filter (7 and more), and about one start in
-  // 10,000 is a candidate. The portable kernel's probes let as few through.
+  // ones, and needles of 1 to 32 random digits: each find_short takes the
+  // filter its needle's length calls for, and about one start in 10,000 is a
+  // candidate. The portable kernel's probes let as few through.
   constexpr std::size_t kSize = std::size_t{1} << 16;
   std::mt19937 rng(19491001);
   std::string text(kSize, '0');
@@ -177,8 +178,14 @@ TEST(SearchWork, EachFilterReadsRandomDigitsAsOftenAsItsDesignSays) {
         ExpectLongPathBounds(kernel, text, needle, work, "digits, m " + std::to_string(m));
         continue;
       }
-      const std::size_t loads = m <= 2 ? m : m < 7 ? 4 : 1;
-      EXPECT_LE(work.loaded, loads * kBlock * Blocks(scanned) + 2 * m * kBlock)
+      // Compares per register of a block: by bytes, the needle's for 1 and 2
+      // bytes and the probes' four for 3 to 6; by 4-byte words, the word
+      // filter's four for 7 and more. Beyond those only the last block.
+      const std::size_t bytes = m <= 2 ? m : m < 7 ? 4 : 0;
+      const std::size_t words = m < 7 ? 0 : 4;
+      EXPECT_LE(work.compared, bytes * kBlock * Blocks(scanned) + 2 * m * kBlock)
+          << kernel.name << ", m " << m;
+      EXPECT_LE(work.compared_words, words * kBlock * Blocks(scanned))
           << kernel.name << ", m " << m;
       EXPECT_LE(work.singles, few) << kernel.name << ", m " << m;
     }

@@ -78,7 +78,7 @@ struct Neon {
 
 }  // namespace
 
-constexpr SearchKernel kSearchKernelNeon{"neon", FindShort<Neon>, NextCandidate<Neon>};
+constexpr SearchKernel kSearchKernelNeon = VectorKernel<Neon>("neon");
 
 #if !defined(__aarch64__)
 #pragma GCC pop_options

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "search/kernel.h"
 #include "search/work.h"
@@ -47,26 +48,6 @@ typename V::Reg Load(const char* p) {
   typename V::Reg r;
   std::memcpy(&r, p, sizeof r);
   return r;
-}
-
-// kWidth bytes of the text from p, counted (search/work.h).
-template <class V>
-typename V::Reg LoadText(const char* p) {
-  CountWork(&SearchWork::loaded, kWidth<V>);
-  return Load<V>(p);
-}
-
-// V::Equal and V::Equal32 on a register of the text, counted.
-template <class V>
-typename V::Reg Equal(typename V::Reg a, typename V::Reg b) {
-  CountWork(&SearchWork::compared, kWidth<V>);
-  return V::Equal(a, b);
-}
-
-template <class V>
-typename V::Reg Equal32(typename V::Reg a, typename V::Reg b) {
-  CountWork(&SearchWork::compared, kWidth<V>);
-  return V::Equal32(a, b);
 }
 
 // c in every byte.
@@ -110,7 +91,7 @@ template <class V>
   Block<V> v;
   for (int r = 0; r < kRegs<V>; ++r) {
     const char* at = t + kWidth<V> * r;
-    const auto agree = [at, &p](int k) { return Equal<V>(LoadText<V>(at + p.at[k]), p.bytes[k]); };
+    const auto agree = [at, &p](int k) { return V::Equal(Load<V>(at + p.at[k]), p.bytes[k]); };
     v[r] = (agree(0) & agree(1)) & (agree(2) & agree(3));
   }
   return V::Any(v) ? V::Mask(v) : 0;
@@ -154,8 +135,8 @@ template <class V>
   typename V::Reg equal[kRegs<V>][4];
   Block<V> any;
   for (int r = 0; r < kRegs<V>; ++r) {
-    const typename V::Reg text = LoadText<V>(t + 3 + kWidth<V> * r);
-    for (int d = 0; d < 4; ++d) equal[r][d] = Equal32<V>(text, w.word[d]);
+    const typename V::Reg text = Load<V>(t + 3 + kWidth<V> * r);
+    for (int d = 0; d < 4; ++d) equal[r][d] = V::Equal32(text, w.word[d]);
     any[r] = (equal[r][0] | equal[r][1]) | (equal[r][2] | equal[r][3]);
   }
   if (!V::Any(any)) return 0;
@@ -173,7 +154,7 @@ template <class V>
 // would make the compares wait for each other.
 template <class V>
 typename V::Reg Equal4(const char* t, const typename V::Reg* needle) {
-  const auto equal = [t, needle](int k) { return Equal<V>(LoadText<V>(t + k), needle[k]); };
+  const auto equal = [t, needle](int k) { return V::Equal(Load<V>(t + k), needle[k]); };
   return (equal(0) & equal(1)) & (equal(2) & equal(3));
 }
 
@@ -193,7 +174,7 @@ std::uint64_t ExactBlock(const char* t, const typename V::Reg* needle, std::size
   }
   for (; k < m; ++k) {
     for (int r = 0; r < kRegs<V>; ++r) {
-      v[r] &= Equal<V>(LoadText<V>(t + k + kWidth<V> * r), needle[k]);
+      v[r] &= V::Equal(Load<V>(t + k + kWidth<V> * r), needle[k]);
     }
   }
   return V::Mask(v);
@@ -263,7 +244,7 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
     }
     for (; hits != 0; hits &= hits - 1) {
       const std::size_t c = FirstAt(i, hits);
-      CountWork(&SearchWork::singles, 1);
+      if constexpr (kCountWork) search_work.singles += 1;
       if (SameBytes(t + c, needle.data(), m)) return static_cast<std::int64_t>(c);
     }
     return -1;
@@ -333,7 +314,7 @@ template <class V>
   const typename V::Reg b = Splat<V>(byte);
   return FirstExact(text.data(), text.size(), [b](const char* at) -> std::uint64_t {
     Block<V> v;
-    for (int r = 0; r < kRegs<V>; ++r) v[r] = Equal<V>(LoadText<V>(at + kWidth<V> * r), b);
+    for (int r = 0; r < kRegs<V>; ++r) v[r] = V::Equal(Load<V>(at + kWidth<V> * r), b);
     return V::Any(v) ? V::Mask(v) : 0;
   });
 }
@@ -351,7 +332,7 @@ template <class V>
     Block<V> v;
     for (int r = 0; r < kRegs<V>; ++r) {
       const char* p = at + kWidth<V> * r;
-      v[r] = Equal<V>(LoadText<V>(p), first) & Equal<V>(LoadText<V>(p + 1), second);
+      v[r] = V::Equal(Load<V>(p), first) & V::Equal(Load<V>(p + 1), second);
     }
     return V::Any(v) ? V::Mask(v) : 0;
   });
@@ -429,6 +410,28 @@ std::size_t NextCandidate(std::string_view text, std::string_view needle, const 
   }
   const std::size_t c = FirstInLastBlock(t, i, starts, probe);
   return c == starts ? text.size() : c;
+}
+
+// V with its compares counted, for the counted build (search/work.h).
+template <class V>
+struct Counted : V {
+  using Reg = typename V::Reg;
+  static Reg Equal(Reg a, Reg b) {
+    search_work.compared += sizeof(Reg);
+    return V::Equal(a, b);
+  }
+  static Reg Equal32(Reg a, Reg b) {
+    search_work.compared_words += sizeof(Reg);
+    return V::Equal32(a, b);
+  }
+};
+
+// The kernel over V: over V itself in the program, over Counted<V> in the
+// counted build.
+template <class V>
+constexpr SearchKernel VectorKernel(std::string_view name) {
+  using W = std::conditional_t<kCountWork, Counted<V>, V>;
+  return {name, FindShort<W>, NextCandidate<W>};
 }
 
 }  // namespace

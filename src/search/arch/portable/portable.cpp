@@ -34,7 +34,7 @@ static_assert(std::endian::native == std::endian::little ||
               std::endian::native == std::endian::big);
 
 Word LoadWord(const char* p) {
-  CountWork(&SearchWork::loaded, sizeof(Word));
+  if constexpr (kCountWork) search_work.loaded += sizeof(Word);
   Word w = 0;
   std::memcpy(&w, p, sizeof w);
   return w;

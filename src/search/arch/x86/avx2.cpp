@@ -47,7 +47,7 @@ struct Avx2 {
 
 }  // namespace
 
-constexpr SearchKernel kSearchKernelAvx2{"avx2", FindShort<Avx2>, NextCandidate<Avx2>};
+constexpr SearchKernel kSearchKernelAvx2 = VectorKernel<Avx2>("avx2");
 
 #if defined(__clang__)
 #pragma clang attribute pop
