@@ -21,6 +21,7 @@
 #include "search/dispatch.h"
 #include "search/kernel.h"
 #include "search/search.h"
+#include "search/two_way.h"
 #include "search/work.h"
 
 static_assert(kCountWork, "the work tests need the counted build of the search");
@@ -209,6 +210,31 @@ TEST(SearchWork, LongNeedlesStayWithinTheBoundOnPeriodicText) {
             "unit " + unit + ", m " + std::to_string(m) + ", changed at " + std::to_string(k);
         for (const SearchKernel& kernel : SupportedSearchKernels()) {
           ExpectLongPathBounds(kernel, text, needle, Work(kernel, text, needle), what);
+        }
+      }
+    }
+  }
+}
+
+TEST(SearchWork, TwoWayComparesAtMostTwiceTheText) {
+  // Two-Way alone, as search.cpp hands it the rest of a text: needles of 2 to
+  // 100 bytes, each periodic text's own bytes with one changed or none, and
+  // with the last changed too, so that a window agrees with all of the right
+  // part of the needle's factorisation but its end.
+  constexpr std::size_t kSize = 3000;
+  for (const std::string& unit : Units()) {
+    const std::string text = Repeat(unit, kSize);
+    for (std::size_t m = 2; m <= 100; m += m < 40 ? 1 : 7) {
+      for (std::size_t k = 0; k <= m; ++k) {
+        for (const bool last : {false, true}) {
+          std::string needle = text.substr(0, m);
+          if (k < m) needle[k] = static_cast<char>(needle[k] ^ 1);
+          if (last && k + 1 < m) needle[m - 1] = static_cast<char>(needle[m - 1] ^ 1);
+          const std::string what = "unit " + unit + ", m " + std::to_string(m) + ", changed at " +
+                                   std::to_string(k) + (last ? " and last" : "");
+          search_work = {};
+          EXPECT_EQ(TwoWaySearch(text, needle), NaiveSearch(text, needle)) << what;
+          EXPECT_LE(search_work.two_way, 2 * kSize) << what;
         }
       }
     }
