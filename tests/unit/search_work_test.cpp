@@ -176,7 +176,10 @@ TEST(SearchWork, EachFilterReadsRandomDigitsAsOftenAsItsDesignSays) {
       if (kernel.find_short == nullptr) {
         if (m == 1) continue;  // memchr
         EXPECT_LE(work.candidates, few) << kernel.name << ", m " << m;
-        ExpectLongPathBounds(kernel, text, needle, work, "digits, m " + std::to_string(m));
+        // Not "..." + std::to_string(m): GCC 12 warns of an overlap there that
+        // is none (-Wrestrict).
+        ExpectLongPathBounds(kernel, text, needle, work,
+                             std::string("digits, m ") + std::to_string(m));
         continue;
       }
       // Compares per register of a block: by bytes, the needle's for 1 and 2
