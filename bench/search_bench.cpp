@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "builtin_files.h"
+#include "search/dispatch.h"
 #include "search/kernel.h"
-#include "search/kernels.h"
 #include "search/search.h"
 
 namespace {

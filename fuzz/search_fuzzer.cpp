@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "naive_search.h"
+#include "search/dispatch.h"
 #include "search/kernel.h"
-#include "search/kernels.h"
 #include "search/search.h"
 #include "search/two_way.h"
 

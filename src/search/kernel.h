@@ -5,21 +5,17 @@
 #include <cstring>
 #include <string_view>
 
-// The machine-specific halves of ContainsSubstring. A kernel filters text
-// positions by four "probe" bytes of the needle (find_short by 4-byte words
-// first, for needles of 7 bytes and more, and by every needle byte, which
-// leaves nothing to confirm, for needles of 1 and 2) and, for short needles,
-// also confirms the survivors; search.cpp owns the exact check and the linear bound
-// for everything else. The inline functions here are baseline code for every
-// caller: the SSE2, AVX2 and (on 32-bit ARM) NEON files include this header
-// before their target regions.
+#include "search/work.h"
+
+// The kernel contract: what a kernel of ContainsSubstring provides
+// (SearchKernel) and the baseline helpers every kernel shares. search.cpp
+// gives the algorithm and its bounds; this header gives only what a kernel
+// must do. The SSE2, AVX2 and (on 32-bit ARM) NEON files include it before
+// their target regions, so that its inline functions stay baseline code for
+// every caller.
 
 // Needles up to this length are searched by a kernel's find_short, which
-// confirms its own candidates: a few in a block one by one with SameBytes (at
-// most four 8-byte compares each), more by comparing every needle byte for
-// the whole block in vector registers. So its cost per text byte is bounded
-// by the needle length: at most 36 vector compares per register of a block,
-// the probes' four included.
+// confirms its own candidates; longer ones by search.cpp on next_candidate.
 inline constexpr std::size_t kShortNeedleMax = 32;
 
 inline constexpr int kProbeCount = 4;
@@ -93,6 +89,7 @@ inline Probes ProbesFor(std::string_view needle) {
 // Whether the text at `t` agrees with `needle` on the probes.
 inline bool ProbesAgree(const char* t, std::string_view needle, const Probes& probes) {
   for (const std::size_t at : probes.at) {
+    if constexpr (kCountWork) search_work.loaded += 1;
     if (t[at] != needle[at]) return false;
   }
   return true;
@@ -140,18 +137,3 @@ struct SearchKernel {
   std::size_t (*next_candidate)(std::string_view text, std::string_view needle,
                                 const Probes& probes, std::size_t from);
 };
-
-// The fastest kernel this CPU runs. The CPU is asked once per process, at the
-// first call; every later call only reads the answer.
-const SearchKernel& BestSearchKernel();
-
-// ContainsSubstring with a given kernel: the same result whichever kernel.
-std::int64_t SearchWithKernel(const SearchKernel& kernel, std::string_view text,
-                              std::string_view needle);
-
-// The kernels. The SSE2 and AVX2 ones exist only in x86 builds (64-bit and
-// 32-bit), the NEON one only in ARM builds.
-extern const SearchKernel kSearchKernelPortable;
-extern const SearchKernel kSearchKernelSse2;
-extern const SearchKernel kSearchKernelAvx2;
-extern const SearchKernel kSearchKernelNeon;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "search/work.h"
+
 namespace {
 
 struct Factorization {
@@ -71,6 +73,7 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
     for (std::size_t j = 0; j <= n - m;) {
       std::size_t i = std::max(crit, memory);
       while (i < m && x[i] == y[j + i]) ++i;
+      if constexpr (kCountWork) search_work.two_way += i - std::max(crit, memory) + (i < m);
       if (i < m) {
         j += i - crit + 1;
         memory = 0;
@@ -78,6 +81,7 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
       }
       i = crit;
       while (i > memory && x[i - 1] == y[j + i - 1]) --i;
+      if constexpr (kCountWork) search_work.two_way += crit - i + (i > memory);
       if (i <= memory) return static_cast<std::int64_t>(j);
       j += period;
       memory = m - period;
@@ -88,12 +92,14 @@ std::int64_t TwoWaySearch(std::string_view text, std::string_view needle) {
     for (std::size_t j = 0; j <= n - m;) {
       std::size_t i = crit;
       while (i < m && x[i] == y[j + i]) ++i;
+      if constexpr (kCountWork) search_work.two_way += i - crit + (i < m);
       if (i < m) {
         j += i - crit + 1;
         continue;
       }
       i = crit;
       while (i > 0 && x[i - 1] == y[j + i - 1]) --i;
+      if constexpr (kCountWork) search_work.two_way += crit - i + (i > 0);
       if (i == 0) return static_cast<std::int64_t>(j);
       j += shift;
     }

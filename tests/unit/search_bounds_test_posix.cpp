@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "search/kernels.h"
+#include "search/dispatch.h"
+#include "search/kernel.h"
+#include "search/search.h"
 
 TEST(ContainsSubstring, ReadsNothingOutsideTheText) {
   // [no access][4 pages of text][no access]: a text either ends at the second

@@ -18,8 +18,8 @@
 
 #include "builtin_files.h"
 #include "naive_search.h"
+#include "search/dispatch.h"
 #include "search/kernel.h"
-#include "search/kernels.h"
 #include "search/two_way.h"
 
 namespace {

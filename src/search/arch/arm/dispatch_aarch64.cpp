@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
-#include "search/kernels.h"
 
 const SearchKernel& BestSearchKernel() { return kSearchKernelNeon; }
 

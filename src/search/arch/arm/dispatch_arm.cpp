@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
-#include "search/kernels.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ bool HasNeon() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
 }  // namespace
 
 const SearchKernel& BestSearchKernel() {
-  static const SearchKernel& best = HasNeon() ? kSearchKernelNeon : kSearchKernelPortable;
-  return best;
+  return HasNeon() ? kSearchKernelNeon : kSearchKernelPortable;
 }
 
 std::vector<SearchKernel> SupportedSearchKernels() {

@@ -4,7 +4,7 @@
 // is built without NEON, so on 32-bit ARM a target region confines NEON to
 // this file's own code, as x86/avx2.cpp does AVX2, and
 // dispatch_arm.cpp calls it only when the CPU has NEON. (GCC's own
-// arm_neon.h works the same way; src/CMakeLists.txt builds this file only
+// arm_neon.h works the same way; src/search/CMakeLists.txt builds this file only
 // where the compiler takes the region.)
 //
 // NEON has no movemask, so the two reductions are built from what it has:
@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
 
 // Every header above stays baseline code (see x86/avx2.cpp).
@@ -77,7 +78,7 @@ struct Neon {
 
 }  // namespace
 
-constexpr SearchKernel kSearchKernelNeon{"neon", FindShort<Neon>, NextCandidate<Neon>};
+constexpr SearchKernel kSearchKernelNeon = VectorKernel<Neon>("neon");
 
 #if !defined(__aarch64__)
 #pragma GCC pop_options

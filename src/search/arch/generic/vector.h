@@ -1,13 +1,15 @@
 // The vector kernels, find_short and next_candidate, written once over a
-// vector type V. x86/sse2.cpp, x86/avx2.cpp and arm/neon.cpp each
-// include this file after all their other headers (x86/avx2.cpp inside its
-// AVX2 target region) and instantiate it with their own V. Everything here has internal
-// linkage, so that no function the baseline code calls can end up as a copy
-// compiled for a wider instruction set that the linker then picks for it.
+// vector type V: the algorithm and its bounds are search.cpp's overview.
+// x86/sse2.cpp, x86/avx2.cpp and arm/neon.cpp each include this file after
+// all their other headers (x86/avx2.cpp inside its AVX2 target region) and
+// instantiate it with their own V. Everything here has internal linkage, so
+// that no function the baseline code calls can end up as a copy compiled for
+// a wider instruction set that the linker then picks for it.
 //
-// V::Reg is a register of kWidth bytes (16 or 32) that takes & (the compilers'
-// vector extension, as __m128i, __m256i and uint8x16_t do); kRegs = 64 / kWidth of them
-// make a block of 64 start positions, one bit each. V provides:
+// V::Reg is a register of kWidth bytes (16 or 32) that takes & (the
+// compilers' vector extension, as __m128i, __m256i and uint8x16_t do);
+// kRegs = 64 / kWidth of them make a block of 64 start positions, one bit
+// each. V provides:
 //   Splat(c)      c in every byte, made in registers: through memory the
 //                 compilers store halves and load the whole, which stalls
 //                 the load until the stores retire
@@ -17,16 +19,7 @@
 //   Mask(block)   the 64-bit mask of a block's set bytes
 //
 // A block at i reads text[i, i + 64 + m - 1) and no more; the last, partial
-// block is read as the overlapping block that ends at the last start. A
-// needle of 1 or 2 bytes is compared whole (kRegs loads and compares per
-// needle byte), which leaves nothing to confirm. For longer ones a block's
-// candidates come from one of two filters: the probes (4 * kRegs loads and
-// compares), or for needles of 7 bytes and more the word filter (kRegs loads,
-// 4 * kRegs compares). Only a block with candidates goes on: up to
-// kFewCandidates of them are confirmed one by one with SameBytes; more are
-// confirmed by ExactBlock, which compares every needle byte across the block
-// (kRegs loads and compares per needle byte, stopping as soon as no position
-// is left).
+// block is read as the overlapping block that ends at the last start.
 
 #pragma once
 
@@ -35,8 +28,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "search/kernel.h"
+#include "search/work.h"
 
 namespace {
 
@@ -249,6 +244,7 @@ std::int64_t FindShortWith(std::string_view text, std::string_view needle, std::
     }
     for (; hits != 0; hits &= hits - 1) {
       const std::size_t c = FirstAt(i, hits);
+      if constexpr (kCountWork) search_work.singles += 1;
       if (SameBytes(t + c, needle.data(), m)) return static_cast<std::int64_t>(c);
     }
     return -1;
@@ -414,6 +410,28 @@ std::size_t NextCandidate(std::string_view text, std::string_view needle, const 
   }
   const std::size_t c = FirstInLastBlock(t, i, starts, probe);
   return c == starts ? text.size() : c;
+}
+
+// V with its compares counted, for the counted build (search/work.h).
+template <class V>
+struct Counted : V {
+  using Reg = typename V::Reg;
+  static Reg Equal(Reg a, Reg b) {
+    search_work.compared += sizeof(Reg);
+    return V::Equal(a, b);
+  }
+  static Reg Equal32(Reg a, Reg b) {
+    search_work.compared_words += sizeof(Reg);
+    return V::Equal32(a, b);
+  }
+};
+
+// The kernel over V: over V itself in the program, over Counted<V> in the
+// counted build.
+template <class V>
+constexpr SearchKernel VectorKernel(std::string_view name) {
+  using W = std::conditional_t<kCountWork, Counted<V>, V>;
+  return {name, FindShort<W>, NextCandidate<W>};
 }
 
 }  // namespace

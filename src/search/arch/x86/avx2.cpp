@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
 
 // Every header above stays baseline code: a function defined inside the
@@ -46,7 +47,7 @@ struct Avx2 {
 
 }  // namespace
 
-constexpr SearchKernel kSearchKernelAvx2{"avx2", FindShort<Avx2>, NextCandidate<Avx2>};
+constexpr SearchKernel kSearchKernelAvx2 = VectorKernel<Avx2>("avx2");
 
 #if defined(__clang__)
 #pragma clang attribute pop

@@ -4,10 +4,11 @@
 // and a 32-bit one may lack (Debian's i386 is built for the i686), else the
 // portable kernel.
 
+#include "search/dispatch.h"
+
 #include <vector>
 
 #include "search/kernel.h"
-#include "search/kernels.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ bool HasAvx2() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports
 }  // namespace
 
 const SearchKernel& BestSearchKernel() {
-  static const SearchKernel& best = HasAvx2()   ? kSearchKernelAvx2
-                                    : HasSse2() ? kSearchKernelSse2
-                                                : kSearchKernelPortable;
-  return best;
+  return HasAvx2() ? kSearchKernelAvx2 : HasSse2() ? kSearchKernelSse2 : kSearchKernelPortable;
 }
 
 std::vector<SearchKernel> SupportedSearchKernels() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
 
 // Every header above stays baseline code (see avx2.cpp).
@@ -45,7 +46,7 @@ struct Sse2 {
 
 }  // namespace
 
-constexpr SearchKernel kSearchKernelSse2{"sse2", FindShort<Sse2>, NextCandidate<Sse2>};
+constexpr SearchKernel kSearchKernelSse2 = VectorKernel<Sse2>("sse2");
 
 #if defined(__clang__)
 #pragma clang attribute pop

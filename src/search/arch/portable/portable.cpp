@@ -5,18 +5,19 @@
 // and asks whether any byte of the result is zero: one branch for 32 starts,
 // where a memchr for one probe byte would stop at about every tenth byte of
 // digits. Four words a step rather than two give the CPU independent work to
-// overlap (the "portable" rows of bench/search_bench.cpp, in BENCHMARKS.md).
-// Candidates come back in text
-// order on big- and little-endian CPUs alike: only FirstByte knows which end
-// of a word the first byte in memory is. Confirmation is search.cpp's, 8
-// bytes a compare.
+// overlap (the "scalar" rows of bench/search_bench.cpp, in BENCHMARKS.md).
+// Candidates come back in text order on big- and little-endian CPUs alike:
+// only FirstByte knows which end of a word the first byte in memory is.
+// Confirmation is search.cpp's, 8 bytes a compare.
 
 #include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
+#include "search/dispatch.h"
 #include "search/kernel.h"
+#include "search/work.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ static_assert(std::endian::native == std::endian::little ||
               std::endian::native == std::endian::big);
 
 Word LoadWord(const char* p) {
+  if constexpr (kCountWork) search_work.loaded += sizeof(Word);
   Word w = 0;
   std::memcpy(&w, p, sizeof w);
   return w;

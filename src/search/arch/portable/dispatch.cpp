@@ -1,9 +1,10 @@
 // Kernel choice on CPUs without a vector kernel of ours: the portable one.
 
+#include "search/dispatch.h"
+
 #include <vector>
 
 #include "search/kernel.h"
-#include "search/kernels.h"
 
 const SearchKernel& BestSearchKernel() { return kSearchKernelPortable; }
 
