@@ -119,18 +119,6 @@ function(pi_add_emulated_e2e_tests)
     pi_add_relayed_e2e_tests(DRIVER "${emulated_DRIVER}" DIGITS "${emulated_DIGITS}"
                              EMULATOR ${emulated_EMULATOR} PROPERTIES ${emulated_PROPERTIES})
 
-    # Pipe reads that a Unix pipe cannot give, from a Windows parent: a write of
-    # no bytes before the token, and a message longer than a read.
-    add_executable(pi-zero-length-write
-                   "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zero_length_write_win32.cpp")
-    target_compile_features(pi-zero-length-write PRIVATE cxx_std_20)
-    target_include_directories(pi-zero-length-write
-                               PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..")
-    add_test(NAME e2e-zero-length-write COMMAND ${emulated_EMULATOR}
-                                                "$<TARGET_FILE:pi-zero-length-write>"
-                                                "Z:$<TARGET_FILE:pi-birthday>")
-    set_tests_properties(e2e-zero-length-write PROPERTIES TIMEOUT 120 ${emulated_PROPERTIES})
-
     # wrestool (icoutils) lists and extracts the .exe's resources.
     find_program(PI_WRESTOOL wrestool)
     if(NOT PI_WRESTOOL)
@@ -162,8 +150,8 @@ endfunction()
 # writes of no bytes and a first message longer than a read, and the input a
 # byte at a time); a file and NUL, whose read of no bytes is the end; no
 # handle. A named pipe in byte mode takes the anonymous pipe's path (CreatePipe
-# makes one), and so runs one case; a file or NUL for output takes a pipe's
-# path, and discards the output, so runs the case that checks none.
+# makes one), and so runs one case. No handle for output is the case that
+# checks no output; a file or NUL for output takes a pipe's path.
 function(pi_add_relayed_e2e_tests)
   cmake_parse_arguments(PARSE_ARGV 0 relayed "" "DRIVER;DIGITS" "EMULATOR;PROPERTIES")
   add_executable(pi-relay "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/relay_win32.cpp")
@@ -189,7 +177,6 @@ function(pi_add_relayed_e2e_tests)
   pi_add_relayed_shape(file RELAY --stdin file --stdout anon CASES no-line-feed)
   pi_add_relayed_shape(nul RELAY --stdin nul --stdout anon CASES empty-input)
   pi_add_relayed_shape(none RELAY --stdin none --stdout anon CASES stdin-closed)
-  pi_add_relayed_shape(nul-out RELAY --stdin anon --stdout nul CASES stdout-closed)
   pi_add_relayed_shape(none-out RELAY --stdin anon --stdout none CASES stdout-closed)
 endfunction()
 
