@@ -32,17 +32,18 @@
 // white space the program skips, in front of the input's first write (70,000
 // are more than the program's 64 KiB read buffer, so that on a message-mode pipe
 // that message comes in parts); --pieces MS writes the input a byte at a time,
-// MS milliseconds apart. Neither changes what the program must answer.
+// MS milliseconds apart. None changes what the program must answer.
 //
 // Once this side's own output fails (its reader gone), the program's output
 // pipe is closed, so that the program's writes fail as they would at a reader
 // gone. Exits with the program's exit status, once it has ended and its output
-// is out. The program's CPU time in its pause, from its last output to its
-// end, must be at most a quarter of the pause (where no output came out, its
-// CPU time in the whole run at most the run less three quarters of a pause),
-// as the driver holds the programs it runs itself to: the driver sees only
-// this process's CPU time. Any failure here, or the program's spinning, is
-// said on standard error, which the driver checks to be empty.
+// is out; the program is in a job that ends it should this process end first.
+// The driver sees only this process's CPU time, so the program is held here to
+// the driver's rule: its CPU time in its pause, from its last output to its
+// end (read once a second), at most a quarter of the pause; where no output
+// came out, its CPU time in the whole run at most the run less three quarters
+// of a pause. Any failure here, or the program's spinning, is said on standard
+// error, which the driver checks to be empty.
 
 #include <windows.h>
 #include <winternl.h>
@@ -51,7 +52,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -286,11 +286,11 @@ struct Watch {
   Reading last_output;
   Reading latest;
 
+  // The reading is taken under the lock too: CpuSeconds's buffer is shared.
   void Read(Reading Watch::*into) {
-    const Reading reading{Now(), CpuSeconds(id)};
-    if (reading.cpu < 0) return;
     AcquireSRWLockExclusive(&lock);
-    this->*into = reading;
+    const Reading reading{Now(), CpuSeconds(id)};
+    if (reading.cpu >= 0) this->*into = reading;
     ReleaseSRWLockExclusive(&lock);
   }
 };
@@ -406,6 +406,7 @@ int main(int argc, char** argv) {
   for (const HANDLE handle : {own_in, own_out}) {
     if (valid(handle)) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
   }
+  if (valid(own_err)) SetHandleInformation(own_err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 
   Ends in;
   switch (options.in) {
