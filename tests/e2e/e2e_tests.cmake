@@ -116,17 +116,8 @@ function(pi_add_emulated_e2e_tests)
                      "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/console_wine.cmake")
     set_tests_properties(e2e-console PROPERTIES TIMEOUT 240 ${emulated_PROPERTIES})
 
-    # Pipe reads that a Unix pipe cannot give, from a Windows parent: a write of
-    # no bytes before the token, and a message longer than a read.
-    add_executable(pi-zero-length-write
-                   "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/zero_length_write_win32.cpp")
-    target_compile_features(pi-zero-length-write PRIVATE cxx_std_20)
-    target_include_directories(pi-zero-length-write
-                               PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..")
-    add_test(NAME e2e-zero-length-write COMMAND ${emulated_EMULATOR}
-                                                "$<TARGET_FILE:pi-zero-length-write>"
-                                                "Z:$<TARGET_FILE:pi-birthday>")
-    set_tests_properties(e2e-zero-length-write PROPERTIES TIMEOUT 120 ${emulated_PROPERTIES})
+    pi_add_relayed_e2e_tests(DRIVER "${emulated_DRIVER}" DIGITS "${emulated_DIGITS}"
+                             EMULATOR ${emulated_EMULATOR} PROPERTIES ${emulated_PROPERTIES})
 
     # wrestool (icoutils) lists and extracts the .exe's resources.
     find_program(PI_WRESTOOL wrestool)
@@ -144,4 +135,61 @@ function(pi_add_emulated_e2e_tests)
     pi_add_hidden_digits_test(DRIVER "${emulated_DRIVER}" DIGITS "${emulated_DIGITS}"
                               COMMAND ${program})
   endif()
+endfunction()
+
+# pi_add_relayed_e2e_tests(DRIVER <pi-e2e> DIGITS <digit file> EMULATOR <command>...
+#                          [PROPERTIES <property> <value>...])
+# The Windows program's cases again, with its standard input and output made
+# by a Windows parent: pi-relay (relay_win32.cpp), run under EMULATOR in the
+# program's place, makes them, starts the program on them and relays the
+# driver's streams, so that the program reads a real Windows pipe, which a
+# Unix pipe under wine is not, and sees its writer's close as ERROR_BROKEN_PIPE.
+# e2e-win-<shape>.<case> for each shape of console_win32.cpp's own paths, with
+# the cases that reach them: a pipe, whose read of no bytes is no end (the
+# anonymous pipe most parents make, and a named one in message mode, with
+# writes of no bytes and a first message longer than a read, and the input a
+# byte at a time); a file and NUL, whose read of no bytes is the end; no
+# handle. A named pipe in byte mode takes the anonymous pipe's path (CreatePipe
+# makes one), and so runs one case. No handle for output is the case that
+# checks no output; a file or NUL for output takes a pipe's path.
+function(pi_add_relayed_e2e_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 relayed "" "DRIVER;DIGITS" "EMULATOR;PROPERTIES")
+  add_executable(pi-relay "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/relay_win32.cpp")
+  target_compile_features(pi-relay PRIVATE cxx_std_20)
+  target_include_directories(pi-relay PRIVATE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..")
+  # NtQuerySystemInformation
+  target_link_libraries(pi-relay PRIVATE ntdll)
+  set(relay ${relayed_EMULATOR} "$<TARGET_FILE:pi-relay>")
+  # The pipe cases: input that ends with white space, right after the token or
+  # at once, or stays open after white space of each width, comes late, or is
+  # 2 GiB offered; output whose reader is gone before the prompt or the answer,
+  # and lines kept whole.
+  pi_add_relayed_shape(anon RELAY --stdin anon --stdout anon --empty-writes
+    CASES birthday no-line-feed empty-input huge-token-left-unread line-held-open space-held-open
+          non-blocking-late stdout-closed stdout-reader-gone)
+  pi_add_relayed_shape(message RELAY --stdin message --stdout message --empty-writes
+                                     --lead-spaces 70000
+    CASES birthday no-line-feed ascii-space-held-open nbsp-held-open line-separator-held-open
+          huge-token-left-unread line-per-write longest-line-per-write)
+  pi_add_relayed_shape(pieces RELAY --stdin message --stdout anon --empty-writes --pieces 20
+    CASES ideographic-space lead-byte-held-open)
+  pi_add_relayed_shape(byte RELAY --stdin byte --stdout byte CASES birthday)
+  pi_add_relayed_shape(file RELAY --stdin file --stdout anon CASES no-line-feed)
+  pi_add_relayed_shape(nul RELAY --stdin nul --stdout anon CASES empty-input)
+  pi_add_relayed_shape(none RELAY --stdin none --stdout anon CASES stdin-closed)
+  pi_add_relayed_shape(none-out RELAY --stdin anon --stdout none CASES stdout-closed)
+endfunction()
+
+# pi_add_relayed_shape(<name> RELAY <option>... CASES <case>...)
+# e2e-win-<name>.<case> for each case, the program run through pi-relay with
+# the options; called by pi_add_relayed_e2e_tests, whose variables it reads.
+function(pi_add_relayed_shape name)
+  cmake_parse_arguments(PARSE_ARGV 1 shape "" "" "RELAY;CASES")
+  pi_add_e2e_tests(
+    e2e-win-${name}
+    DRIVER "${relayed_DRIVER}"
+    DIGITS "${relayed_DIGITS}"
+    COMMAND ${relay} ${shape_RELAY} -- "Z:$<TARGET_FILE:pi-birthday>"
+    ONLY ${shape_CASES}
+    PROPERTIES TIMEOUT 240 ${relayed_PROPERTIES})
 endfunction()
