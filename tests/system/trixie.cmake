@@ -131,7 +131,7 @@ function(root_copy run)
                   COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND "${GIT}" -C "${run}${clone}" checkout --quiet --detach "${commit}"
                   COMMAND_ERROR_IS_FATAL ANY)
-  # The documented commands configure build/ and build/test with the presets;
+  # The documented commands configure build/app and build/test with the presets;
   # a cache made beforehand adds what CI builds with and a user's first build
   # does not.
   foreach(tree build/app build/test)
