@@ -4,7 +4,7 @@
 // is built without NEON, so on 32-bit ARM a target region confines NEON to
 // this file's own code, as x86/avx2.cpp does AVX2, and
 // dispatch_arm.cpp calls it only when the CPU has NEON. (GCC's own
-// arm_neon.h works the same way; src/CMakeLists.txt builds this file only
+// arm_neon.h works the same way; src/search/CMakeLists.txt builds this file only
 // where the compiler takes the region.)
 //
 // NEON has no movemask, so the two reductions are built from what it has:
