@@ -225,6 +225,15 @@ if("readme" IN_LIST RUN)
   if(skipped)
     message(FATAL_ERROR "skipped in the Debian 13 root: ${skipped}")
   endif()
+  # A case that needs what the root lacks (a terminal, where it has no devpts;
+  # qemu-user) is registered disabled: named here, so that the log says what
+  # the root left out.
+  string(REGEX MATCHALL "[0-9]+ - [^ \n]+ \\(Disabled\\)" disabled "${log}")
+  list(TRANSFORM disabled REPLACE "^[0-9]+ - ([^ ]+) \\(Disabled\\)$" "\\1")
+  if(disabled)
+    list(JOIN disabled ", " disabled)
+    message(STATUS "not run in the Debian 13 root, each for a need it lacks: ${disabled}")
+  endif()
   string(REGEX MATCH "[0-9]+% tests passed[^\n]*" summary "${log}")
   if(NOT summary)
     message(FATAL_ERROR "the Quick start ran no tests; see ${run}/quick-start.log")
