@@ -7,7 +7,9 @@
 # says and what NEEDS adds for the whole run; one with a need that FEATURES
 # lacks is registered disabled, labelled needs:<feature> for each such need,
 # so that ctest lists it as not run (ctest -N -V shows the labels, and a run's
-# label summary counts them).
+# label summary counts them); and since ctest prints what this script says
+# when it reads the tests, each such need is named with its cases in every
+# ctest's output, -N too.
 
 if(NOT EXISTS "${DRIVER}")
   # Before the driver is built there is nothing to list; the test says so.
@@ -25,6 +27,7 @@ endif()
 string(STRIP "${cases}" cases)
 string(REPLACE "\n" ";" cases "${cases}")
 set(listed "")
+set(lacked "")
 foreach(line IN LISTS cases)
   string(REPLACE " " ";" needs "${line}")
   list(POP_FRONT needs case)
@@ -38,9 +41,20 @@ foreach(line IN LISTS cases)
   set(missing ${NEEDS} ${needs})
   list(REMOVE_ITEM missing ${FEATURES})
   if(missing)
+    foreach(need IN LISTS missing)
+      list(APPEND lacked ${need})
+      list(APPEND lacking_${need} ${case})
+    endforeach()
     list(TRANSFORM missing PREPEND "needs:")
     set_tests_properties(${PREFIX}.${case} PROPERTIES DISABLED TRUE LABELS "${missing}")
   endif()
+endforeach()
+list(REMOVE_DUPLICATES lacked)
+foreach(need IN LISTS lacked)
+  list(JOIN lacking_${need} " " names)
+  message("${PREFIX}.<case> not run, the tree lacks ${need}: ${names}")
+  # The next table (another PREFIX) is read in the same scope.
+  unset(lacking_${need})
 endforeach()
 # A name in ONLY that the table lacks would leave its code path untested
 # without a word.
