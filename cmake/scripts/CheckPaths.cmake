@@ -43,16 +43,22 @@ foreach(i RANGE ${last})
   endif()
 endforeach()
 
+# Each top-level folder is globbed on its own, so that the build trees, which
+# a build may be changing as this runs, are never walked.
 file(GLOB tops LIST_DIRECTORIES true RELATIVE "${SOURCE}" "${SOURCE}/*" "${SOURCE}/.*")
+list(FILTER tops EXCLUDE REGEX "^(build.*|\\.git|\\.|\\.\\.)$")
 set(folders "")
+set(files "")
 foreach(top IN LISTS tops)
-  if(IS_DIRECTORY "${SOURCE}/${top}" AND NOT top MATCHES "^(build.*|\\.git|\\.|\\.\\.)$")
+  if(IS_DIRECTORY "${SOURCE}/${top}")
     list(APPEND folders "${top}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${SOURCE}" "${SOURCE}/${top}/*")
+    list(APPEND files ${found})
+  else()
+    list(APPEND files "${top}")
   endif()
 endforeach()
-
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE}" "${SOURCE}/*")
-list(FILTER files EXCLUDE REGEX "^(build[^/]*|\\.git|data|fuzz/corpus)/|^\\.git$")
+list(FILTER files EXCLUDE REGEX "^(data|fuzz/corpus)/")
 list(FILTER files EXCLUDE REGEX "\\.(ico|zst|png|gz|zip|deb)$")
 
 # exists(<path> <out>): whether <path>, relative to SOURCE, names a file or
