@@ -6,13 +6,16 @@
 # ("and/or", "wine/qemu") are never taken for one:
 # - a run of the characters of a path ([A-Za-z0-9_.+*<>/-]) whose first
 #   component is one of SOURCE's top-level folders (src/, tests/, cmake/, ...;
-#   a leading "*/", a cppcheck suppression's "any folder", is dropped), and
-#   which ends in a file name with an extension that starts with a letter
-#   (src/main.cpp) or in a slash (tests/e2e/); it must exist. With a glob or a
-#   <placeholder> in it (src/*_win32.cpp, cmake/toolchains/<triple>.cmake) at
-#   least one file must match. `${PROJECT_SOURCE_DIR}/`, `${sourceDir}/` and
-#   `$PWD/` in front count as SOURCE; a path after any other variable, or
-#   with a leading slash, is not the repository's.
+#   a leading "*/", a cppcheck suppression's "any folder", is dropped) or a
+#   folder beside the file that names it (release/exe_elf.cmake in
+#   tests/CMakeLists.txt), and which ends in a file name with an extension
+#   that starts with a letter (src/main.cpp) or in a slash (tests/e2e/); it
+#   must exist. With a <placeholder> in it (cmake/toolchains/<triple>.cmake)
+#   a file must match; with a glob (src/*_win32.cpp), the folder before it
+#   must exist. `${PROJECT_SOURCE_DIR}/`, `${sourceDir}/` and `$PWD/` in front
+#   count as SOURCE, `${CMAKE_CURRENT_SOURCE_DIR}/` and the like as the file's
+#   folder; a path after any other variable, with a leading slash or starting
+#   at "./", is not the repository's.
 # - under build/, what the build makes, only the tree is checked: build/<tree>
 #   must be the binary directory of a preset in CMakePresets.json or one of the
 #   few trees that scripts make (kOtherTrees).
@@ -101,6 +104,10 @@ foreach(file IN LISTS files)
   string(REPLACE "\${CMAKE_SOURCE_DIR}/" " " flat "${flat}")
   string(REPLACE "\${sourceDir}/" " " flat "${flat}")
   string(REPLACE "$PWD/" " " flat "${flat}")
+  foreach(here CMAKE_CURRENT_SOURCE_DIR CMAKE_CURRENT_LIST_DIR CMAKE_CURRENT_FUNCTION_LIST_DIR)
+    string(REPLACE "\${${here}}/" " " flat "${flat}")
+  endforeach()
+  get_filename_component(dir "${file}" DIRECTORY)
   string(REGEX MATCHALL "[A-Za-z0-9_.+*<>/-]*/[A-Za-z0-9_.+*<>/-]*" words "${flat}")
   set(paths "")
   foreach(word IN LISTS words)
@@ -115,11 +122,14 @@ foreach(file IN LISTS files)
       if(rest MATCHES "^([^/<*]+)(/|$)")
         list(APPEND paths "build/${CMAKE_MATCH_1}")
       endif()
-    elseif(top IN_LIST folders AND word MATCHES "(\\.[A-Za-z][A-Za-z0-9]*|/)$")
+    elseif(NOT word MATCHES "(\\.[A-Za-z][A-Za-z0-9]*|/)$")
+      continue()
+    elseif(top IN_LIST folders)
       list(APPEND paths "${word}")
+    elseif(dir AND NOT top MATCHES "^[.][.]?$" AND IS_DIRECTORY "${SOURCE}/${dir}/${top}")
+      list(APPEND paths "${dir}/${word}")
     endif()
   endforeach()
-  get_filename_component(dir "${file}" DIRECTORY)
   if(file MATCHES "\\.md$")
     string(REGEX MATCHALL "@link@\\([^)#: ]+[)#]" links "${flat}")
     foreach(link IN LISTS links)
