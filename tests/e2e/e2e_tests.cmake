@@ -17,7 +17,8 @@
 # if given, keeps just the cases it names. COST puts the 15 s cases first in
 # CTest's queue.
 function(pi_add_e2e_tests prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;FEATURES;NEEDS;ONLY;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS"
+                        "COMMAND;FEATURES;NEEDS;ONLY;PROPERTIES")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
   file(
     GENERATE
