@@ -4,17 +4,21 @@
 # about one pause.
 
 # pi_add_e2e_tests(<prefix> DRIVER <pi-e2e> DIGITS <digit file> COMMAND <command>...
-#                  [FEATURES <feature>...] [ONLY <case>...]
+#                  [FEATURES <feature>...] [NEEDS <feature>...] [ONLY <case>...]
 #                  [PROPERTIES <property> <value>...])
 # Registers <prefix>.<case> for every case `<pi-e2e> --list` names, when CTest
 # reads the tests (e2e_cases.cmake), each running
 # `<pi-e2e> --digits <digit file> --case <case> -- <command>...`. FEATURES are
-# what the tree offers a case beyond a plain run, as --list names a case's
-# needs (address-limit, stack-limit, file-size-limit, non-blocking-stdout, pty): a
-# case runs only where every need it has is among them. ONLY, if given, keeps
-# just the cases it names. COST puts the 15 s cases first in CTest's queue.
+# what the tree offers a case beyond a plain run (pi_e2e_features), as --list
+# names a case's needs (address-limit, stack-limit, file-size-limit,
+# non-blocking-stdout, pty); NEEDS are what every case of this run needs on
+# top of its own. A case runs where every need it has is among FEATURES and is
+# registered disabled, labelled with what is missing, where one is not. ONLY,
+# if given, keeps just the cases it names. COST puts the 15 s cases first in
+# CTest's queue.
 function(pi_add_e2e_tests prefix)
-  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS" "COMMAND;FEATURES;ONLY;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 e2e "" "DRIVER;DIGITS"
+                        "COMMAND;FEATURES;NEEDS;ONLY;PROPERTIES")
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${prefix}_tests.cmake")
   file(
     GENERATE
@@ -25,6 +29,7 @@ set(DRIVER [==[${e2e_DRIVER}]==])
 set(DIGITS [==[${e2e_DIGITS}]==])
 set(COMMAND [==[${e2e_COMMAND}]==])
 set(FEATURES [==[${e2e_FEATURES}]==])
+set(NEEDS [==[${e2e_NEEDS}]==])
 set(ONLY [==[${e2e_ONLY}]==])
 set(PROPERTIES [==[COST;15;${e2e_PROPERTIES}]==])
 include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
@@ -32,13 +37,36 @@ include([==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/e2e_cases.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# pi_e2e_machine_features(<variable>)
-# What this machine offers any tree's cases, appended to <variable>: a
-# terminal (pty) where devpts is mounted, which a bare chroot lacks.
-function(pi_e2e_machine_features out)
-  set(features ${${out}})
-  if(EXISTS /dev/pts/ptmx)
-    list(APPEND features pty)
+# pi_e2e_features(<variable>)
+# Sets <variable> to what this tree offers the cases: PI_E2E_FEATURES, which
+# each preset declares, less what this machine lacks: a terminal (pty) where
+# devpts is not mounted, as in a bare chroot, and qemu-x86_64 where it is not
+# installed, and syscall-faults where strace is missing or may not trace (a
+# container may forbid ptrace) or the program is not static.
+function(pi_e2e_features out)
+  set(features ${PI_E2E_FEATURES})
+  if(NOT EXISTS /dev/pts/ptmx)
+    list(REMOVE_ITEM features pty)
+  endif()
+  # The faults are made in the program's own calls, counted from its first:
+  # it must make none before main, nor want descriptors there, so it is linked
+  # statically (a dynamic loader reads the libraries first).
+  if("syscall-faults" IN_LIST features)
+    find_program(PI_STRACE strace)
+    set(strace_status 1)
+    if(PI_STRACE AND PI_STATIC)
+      execute_process(COMMAND "${PI_STRACE}" -f -qq -o /dev/null true RESULT_VARIABLE strace_status
+                      OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT strace_status STREQUAL "0")
+      list(REMOVE_ITEM features syscall-faults)
+    endif()
+  endif()
+  if("qemu-x86_64" IN_LIST features)
+    find_program(PI_QEMU_X86_64 NAMES qemu-x86_64-static qemu-x86_64)
+    if(NOT PI_QEMU_X86_64)
+      list(REMOVE_ITEM features qemu-x86_64)
+    endif()
   endif()
   set(${out} ${features} PARENT_SCOPE)
 endfunction()
@@ -71,19 +99,8 @@ function(pi_add_emulated_e2e_tests)
   cmake_parse_arguments(PARSE_ARGV 0 emulated "" "DRIVER;DIGITS"
                         "EMULATOR;BASELINE_EMULATOR;PROPERTIES")
   set(program ${emulated_EMULATOR} "$<TARGET_FILE:pi-birthday>")
-  # No address-space or stack limit: it would bind the emulator, whose own
-  # reservations and stack come first (qemu wants 128 MiB for its code cache and
-  # more than 16 KiB of stack; wine fails its first reservation), not the
-  # program. A Windows program has no file-size limit or non-blocking
-  # descriptors: under wine the limit's signal kills wine itself, and a
-  # non-blocking pipe tests wine's handling of it. Wine takes a pty for its
-  # own console, which e2e-console tests.
-  if(WIN32)
-    set(features "")
-  else()
-    set(features file-size-limit non-blocking-stdout)
-    pi_e2e_machine_features(features)
-  endif()
+  # What the emulator leaves the cases: PI_E2E_FEATURES (tests/CMakeLists.txt).
+  pi_e2e_features(features)
   pi_add_e2e_tests(
     e2e
     DRIVER "${emulated_DRIVER}"

@@ -131,7 +131,7 @@ function(root_copy run)
                   COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND "${GIT}" -C "${run}${clone}" checkout --quiet --detach "${commit}"
                   COMMAND_ERROR_IS_FATAL ANY)
-  # The documented commands configure build/ and build/test with the presets;
+  # The documented commands configure build/app and build/test with the presets;
   # a cache made beforehand adds what CI builds with and a user's first build
   # does not.
   foreach(tree build/app build/test)
@@ -224,6 +224,15 @@ if("readme" IN_LIST RUN)
   list(REMOVE_ITEM skipped e2e-digit-file-hidden e2e-bullseye)
   if(skipped)
     message(FATAL_ERROR "skipped in the Debian 13 root: ${skipped}")
+  endif()
+  # A case that needs what the root lacks (a terminal, where it has no devpts;
+  # qemu-user) is registered disabled: named here, so that the log says what
+  # the root left out.
+  string(REGEX MATCHALL "[0-9]+ - [^ \n]+ \\(Disabled\\)" disabled "${log}")
+  list(TRANSFORM disabled REPLACE "^[0-9]+ - ([^ ]+) \\(Disabled\\)$" "\\1")
+  if(disabled)
+    list(JOIN disabled ", " disabled)
+    message(STATUS "not run in the Debian 13 root, each for a need it lacks: ${disabled}")
   endif()
   string(REGEX MATCH "[0-9]+% tests passed[^\n]*" summary "${log}")
   if(NOT summary)
