@@ -190,24 +190,6 @@ struct WrittenConsole {
   }
 };
 
-// The pieces the oracle cuts: as many whole characters and maximal subparts as
-// fit in kPieceBytes, then the next piece.
-std::vector<std::u16string> OraclePieces(std::string_view bytes) {
-  std::vector<std::u16string> pieces;
-  std::vector<NaiveUtf8Unit> piece;
-  std::size_t begin = 0;
-  for (const NaiveUtf8Unit& unit : NaiveDecodeUtf8(bytes)) {
-    if (unit.begin + unit.length - begin > kPieceBytes) {
-      pieces.push_back(NaiveUtf16(piece));
-      piece.clear();
-      begin = unit.begin;
-    }
-    piece.push_back(unit);
-  }
-  if (!piece.empty()) pieces.push_back(NaiveUtf16(piece));
-  return pieces;
-}
-
 std::u16string Units(std::string_view bytes) {
   std::array<char16_t, kConsolePieceBytes> units{};
   std::u16string all;
@@ -300,7 +282,7 @@ TEST(WriteConsoleUnits, NoCharacterIsCutBetweenPieces) {
         const std::string bytes = std::string(before, '7') + std::string(form) + std::string(tail);
         WrittenConsole console;
         WriteConsoleUnits(console.Writer(), bytes);
-        ASSERT_TRUE(SamePieces(console.calls, OraclePieces(bytes)))
+        ASSERT_TRUE(SamePieces(console.calls, NaivePieces(bytes, kPieceBytes)))
             << testing::PrintToString(std::string(form)) << " after " << before << " bytes, then "
             << testing::PrintToString(std::string(tail));
       }

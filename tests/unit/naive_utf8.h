@@ -116,3 +116,21 @@ inline std::u16string NaiveUtf16(const std::vector<NaiveUtf8Unit>& units) {
   }
   return utf16;
 }
+
+// The UTF-16 of the text in pieces of at most `piece` bytes, each as many whole
+// characters and maximal subparts as fit, so that none is cut between two.
+inline std::vector<std::u16string> NaivePieces(std::string_view bytes, std::size_t piece) {
+  std::vector<std::u16string> pieces;
+  std::vector<NaiveUtf8Unit> units;
+  std::size_t begin = 0;
+  for (const NaiveUtf8Unit& unit : NaiveDecodeUtf8(bytes)) {
+    if (unit.begin + unit.length - begin > piece) {
+      pieces.push_back(NaiveUtf16(units));
+      units.clear();
+      begin = unit.begin;
+    }
+    units.push_back(unit);
+  }
+  if (!units.empty()) pieces.push_back(NaiveUtf16(units));
+  return pieces;
+}
