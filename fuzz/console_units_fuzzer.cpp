@@ -1,9 +1,9 @@
 // Writes arbitrary bytes through WriteConsoleUnits, placed at a piece's edge,
 // to a console that takes a fuzzer-chosen number of units a call, and checks
-// what the console was offered against the naive decoder of the unit tests:
-// taking every call whole, the pieces it cuts (whole characters and maximal
-// subparts, as many as fit in 8,192 bytes); taking them in part, every call the
-// rest of its piece, and the units taken, all of them in order.
+// what the console is offered against the naive decoder of the unit tests: the
+// pieces it cuts (whole characters and maximal subparts, as many as fit in 8,192
+// bytes), each offered whole at first and then from where the console stopped,
+// and every unit taken in order.
 //
 // Input layout: [edge] [most] [the bytes to write]. edge < 0xF0 puts the bytes
 // 8,192 - edge % 8 bytes into the output, behind plain digits; otherwise they
@@ -45,37 +45,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (edge < 0xF0) bytes.assign(kPieceBytes - edge % 8u, '7');
   bytes += rest;
 
-  std::vector<std::u16string> calls;
-  std::u16string taken;
+  // Each call checked as it comes, in time linear in what it takes, so that a
+  // console that takes 1 unit a call costs no more than one that takes all.
+  const std::vector<std::u16string> pieces = NaivePieces(bytes, kPieceBytes);
+  std::size_t piece = 0;
+  std::size_t at = 0;  // in pieces[piece]
   WriteConsoleUnits(
       [&](std::u16string_view units) -> std::size_t {
-        Check(!units.empty() && units.size() <= kPieceBytes, "a call offers 1 to 8,192 units");
-        calls.emplace_back(units);
+        Check(piece < pieces.size(), "no call once the pieces are written");
+        const std::u16string_view expected = std::u16string_view(pieces[piece]).substr(at);
+        Check(units.size() == expected.size(), "a call offers the rest of its piece, whole");
+        Check(units.back() == expected.back(), "a call offers the rest of its piece");
         const std::size_t took = most == 0 ? units.size() : std::min(units.size(), most);
-        taken.append(units.substr(0, took));
+        Check(units.substr(0, took) == expected.substr(0, took),
+              "the units taken are the naive decoder's");
+        at += took;
+        if (at == pieces[piece].size()) {
+          ++piece;
+          at = 0;
+        }
         return took;
       },
       bytes);
-
-  const std::vector<std::u16string> pieces = NaivePieces(bytes, kPieceBytes);
-  if (most == 0) {
-    Check(calls == pieces, "the pieces are the naive decoder's, one call each");
-    return 0;
-  }
-  std::u16string whole;
-  for (const std::u16string& piece : pieces) whole += piece;
-  Check(taken == whole, "the units taken are the naive decoder's, in order");
-  // Each call offers the rest of its piece: what the calls before it in the
-  // piece left, which ends where the piece does.
-  std::size_t piece = 0;
-  std::size_t left = pieces.empty() ? 0 : pieces[0].size();
-  for (const std::u16string& call : calls) {
-    if (left == 0) {
-      Check(++piece < pieces.size(), "no call once the pieces are written");
-      left = pieces[piece].size();
-    }
-    Check(call.size() == left, "a call offers the rest of its piece");
-    left -= std::min(call.size(), most);
-  }
+  Check(piece == pieces.size(), "every piece is written");
   return 0;
 }

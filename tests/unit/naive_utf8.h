@@ -77,6 +77,12 @@ inline std::vector<NaiveUtf8Unit> NaiveDecodeUtf8(std::string_view bytes) {
   std::vector<NaiveUtf8Unit> units;
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // A byte below 0x80 is the 1-byte form, by itself; no lookup needed.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      units.push_back({i, 1, static_cast<unsigned char>(bytes[i])});
+      ++i;
+      continue;
+    }
     const std::size_t most = std::min<std::size_t>(4, bytes.size() - i);
     NaiveUtf8Unit unit{i, 1, 0xFFFD};
     bool whole = false;
