@@ -39,16 +39,17 @@ struct ConsolePiece {
 };
 
 // Converts the next piece of `bytes` to UTF-16: the longest front of at most
-// kConsolePieceBytes bytes that ends at a character's edge, so a character is
-// never cut between two pieces, and a text of at most kConsolePieceBytes bytes
-// is one piece. The pieces of a text, converted one after the other, give the
-// units of the whole text converted at once. Takes at least one byte unless
-// `bytes` is empty; gives at most one unit per byte taken. O(piece): it reads
-// at most kConsolePieceBytes + 3 bytes, the last for the character at the edge.
+// kConsolePieceBytes bytes that ends at the edge of a character (or of a
+// maximal subpart, below), so a character is never cut between two pieces, and
+// a text of at most kConsolePieceBytes bytes is one piece. The pieces of a
+// text, converted one after the other, give the units of the whole text
+// converted at once. Takes at least one byte unless `bytes` is empty; gives at
+// most one unit per byte taken. O(piece): it reads at most kConsolePieceBytes +
+// 3 bytes, the last for the character at the edge.
 //
-// Invalid UTF-8 becomes U+FFFD for each maximal subpart (the Unicode Standard's
-// recommended practice, as MultiByteToWideChar does it since Windows Vista): a
-// byte that begins no character, or the longest run that begins one but ends
+// Invalid UTF-8 becomes U+FFFD for each maximal subpart, the Unicode Standard's
+// recommended practice, which MultiByteToWideChar follows since Windows Vista:
+// a byte that begins no character, or the longest run that begins one but ends
 // too soon. Overlong forms, surrogates and code points past U+10FFFF are
 // invalid. The program's own output is always valid UTF-8, so this says what a
 // write of other bytes would show, no more.
