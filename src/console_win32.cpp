@@ -37,7 +37,8 @@ bool IsPipe(HANDLE handle) {
 
 // A console hands out UTF-16; the token reader takes UTF-8. ReadConsoleUnits
 // sizes the read, asks for a pair's low half and converts (console_units.h);
-// this gives it the console's units. Ctrl+Z ends the input there.
+// this gives it the console's units, at most kConsoleReadUnits a call, so that
+// the count fits a DWORD. Ctrl+Z ends the input there.
 InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
   return ReadConsoleUnits(
       [handle](std::span<char16_t> units) -> std::size_t {
@@ -50,7 +51,8 @@ InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
 
 // Writes UTF-16 so that the text shows whatever the console's code page is.
 // WriteConsoleUnits converts the bytes piece by piece in a fixed buffer and
-// writes again from where the console stopped; a whole line is one call.
+// writes again from where the console stopped; a whole line is one call, and
+// no call passes kConsolePieceBytes units.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
   WriteConsoleUnits(
       [handle](std::u16string_view units) -> std::size_t {
