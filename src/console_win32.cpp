@@ -1,14 +1,11 @@
 #include <windows.h>
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
 
 #include "console.h"
 #include "console_units.h"
-#include "line.h"
 
 namespace {
 
@@ -38,72 +35,32 @@ bool IsPipe(HANDLE handle) {
   return GetNamedPipeInfo(handle, nullptr, nullptr, nullptr, nullptr) != 0;
 }
 
-// A console hands out UTF-16; the token reader takes UTF-8. Every UTF-16 unit
-// becomes at most 3 bytes of UTF-8 (a surrogate pair, 2 units, becomes 4; a lone
-// surrogate becomes U+FFFD, 3), so reading at most size / 3 units, one of them
-// kept back for the low half of a pair, always fits the caller's buffer: no
-// character is ever split between two reads, and nothing is held between calls.
-// A read takes at most 8,192 units (24 KiB of UTF-8), well inside what one
-// ReadConsoleW call and an int byte count can carry. Ctrl+Z ends the input
-// there (ConsoleUnitsToUtf8).
+// A console hands out UTF-16; the token reader takes UTF-8. ReadConsoleUnits
+// sizes the read, asks for a pair's low half and converts (console_units.h);
+// this gives it the console's units, at most kConsoleReadUnits a call, so that
+// the count fits a DWORD. Ctrl+Z ends the input there.
 InputRead ReadConsoleUtf8(HANDLE handle, std::span<char> buffer) {
-  constexpr std::size_t kMaxUnits = 8192;
-  const std::size_t room = std::min(buffer.size() / 3, kMaxUnits);
-  if (room < 2) return {0, true};  // too small for one character and its pair
-  std::array<wchar_t, kMaxUnits> units;
-  DWORD got = 0;
-  if (ReadConsoleW(handle, units.data(), static_cast<DWORD>(room - 1), &got, nullptr) == 0 ||
-      got == 0) {
-    return {0, true};
-  }
-  // A pair is typed as one key and delivered together, so its low half is already
-  // waiting: this read does not block.
-  if (IS_HIGH_SURROGATE(units[got - 1])) {
-    DWORD more = 0;
-    if (ReadConsoleW(handle, units.data() + got, 1, &more, nullptr) != 0) got += more;
-  }
-  std::array<char16_t, kMaxUnits> utf16;
-  std::transform(units.begin(), units.begin() + got, utf16.begin(),
-                 [](wchar_t unit) { return static_cast<char16_t>(unit); });
-  return ConsoleUnitsToUtf8({utf16.data(), got}, buffer);
+  return ReadConsoleUnits(
+      [handle](std::span<char16_t> units) -> std::size_t {
+        DWORD got = 0;
+        const DWORD size = static_cast<DWORD>(units.size());
+        return ReadConsoleW(handle, units.data(), size, &got, nullptr) != 0 ? got : 0;
+      },
+      buffer);
 }
 
-// Writes UTF-16 so that the text shows whatever the console's code page is,
-// through a fixed buffer, so that an output of any length costs the same memory.
-// Each piece is at most 8,192 bytes, cut before a character that runs past
-// them, so it converts alone to at most 8,192 units, inside the 64 KiB that
-// WriteConsoleW takes per call on older Windows; a whole line (at most
-// kWholeLineMax bytes) is one piece, and so one call.
+// Writes UTF-16 so that the text shows whatever the console's code page is.
+// WriteConsoleUnits converts the bytes piece by piece in a fixed buffer and
+// writes again from where the console stopped; a whole line is one call, and
+// no call passes kConsolePieceBytes units.
 void WriteConsoleUtf16(HANDLE handle, std::string_view bytes) {
-  constexpr std::size_t kMaxBytes = 8192;
-  static_assert(kWholeLineMax <= kMaxBytes);
-  std::array<wchar_t, kMaxBytes> units;
-  const auto is_continuation = [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-  };
-  while (!bytes.empty()) {
-    std::size_t piece = std::min(bytes.size(), kMaxBytes);
-    if (piece < bytes.size()) {
-      // Cut before the character that the next byte belongs to: at most 3 bytes
-      // back, for a sequence of 4; bytes that are no UTF-8 are cut anywhere.
-      std::size_t cut = piece;
-      while (cut > piece - 3 && is_continuation(bytes[cut])) --cut;
-      if (cut > 0) piece = cut;
-    }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(piece),
-                                           units.data(), static_cast<int>(units.size()));
-    bytes.remove_prefix(piece);
-    std::wstring_view rest(units.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
-    while (!rest.empty()) {
-      DWORD wrote = 0;
-      if (WriteConsoleW(handle, rest.data(), static_cast<DWORD>(rest.size()), &wrote, nullptr) ==
-              0 ||
-          wrote == 0) {
-        return;
-      }
-      rest.remove_prefix(wrote);
-    }
-  }
+  WriteConsoleUnits(
+      [handle](std::u16string_view units) -> std::size_t {
+        DWORD wrote = 0;
+        const DWORD size = static_cast<DWORD>(units.size());
+        return WriteConsoleW(handle, units.data(), size, &wrote, nullptr) != 0 ? wrote : 0;
+      },
+      bytes);
 }
 
 // Writes the bytes as they are: WriteFile knows no text mode, so a line feed

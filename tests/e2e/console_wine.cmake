@@ -5,7 +5,7 @@
 # (a detached tmux session), waits for the prompt, types the date with an
 # ideographic space (U+3000) between year and month-day and presses Enter, then
 # reads the rendered screen. Later runs, each once the one before has ended,
-# type 1415, Ctrl+Z and Enter; paste 10,000 digits; and paste a token with a
+# type 14, Ctrl+Z, 15 and Enter; paste 10,000 digits; and paste a token with a
 # character outside the BMP where the console's first read ends. (Two wine
 # consoles of one prefix at the same time mix up their input, so the runs take
 # turns.) The screen, not the raw bytes, is what counts: a console writes its
@@ -192,17 +192,20 @@ endforeach()
 
 wait_for_end()
 
-# Ctrl+Z and Enter end the input where they stand: the query is 1415.
+# Ctrl+Z ends the input where it stands, inside the line: the query is 14, where
+# a Ctrl+Z passed over would make it 1415 and one kept in it a query not found.
 set(session ctrl-z)
 start()
 wait_for("${prompt}" 60)
-execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z -l "1415")
-execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z C-z Enter)
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z -l "14")
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z C-z)
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z -l "15")
+execute_process(COMMAND "${TMUX}" -L "${server}" send-keys -t ctrl-z Enter)
 wait_for("位置 0" 60)
 read_screen(ctrl_z_screen)
-string(FIND "${ctrl_z_screen}" "1415 存在" at)
+string(FIND "${ctrl_z_screen}" "14 存在" at)
 if(at LESS 0)
-  stop_and_fail("the screen does not show \"1415 存在\"")
+  stop_and_fail("the screen does not show \"14 存在\"")
 endif()
 wait_for_end()
 
@@ -239,8 +242,8 @@ endfunction()
 
 # 10,000 digits of pi from offset 1234, where they first occur (no string of
 # that length occurs twice in the digits). The console hands the line over in
-# reads of 8,191 units (ReadConsoleUtf8), and the answer's first line, 10,007
-# bytes, goes out in pieces of at most 8,192 (WriteConsoleUtf16): the answer
+# reads of 8,191 units (ReadConsoleUnits), and the answer's first line, 10,007
+# bytes, goes out in pieces of at most 8,192 (WriteConsoleUnits): the answer
 # must be the digits exactly, then their offset.
 set(long_token_file "${CMAKE_CURRENT_LIST_DIR}/pi_digits_from_1234.txt")
 file(READ "${long_token_file}" long_token)
@@ -264,9 +267,12 @@ wait_for_end()
 # of 8,191 units ends: its high half ends that read, and the one more unit read
 # for its low half is already waiting. Before it are 8,190 digits that occur;
 # with it the token occurs nowhere, so reading stops there and the answer is
-# 不存在. The answer would be the same for two U+FFFD (console_units_test.cpp
-# holds the conversion): this run proves the read for the low half neither
-# waits nor overruns, and that the program answers and ends.
+# 不存在. The answer would be the same for two U+FFFD, or for a read cut
+# anywhere else: no answer shows the bytes of a token that is not found, and one
+# that is found is digits. console_units_test.cpp holds the reads' sizes, the
+# follow-up and the conversion; this run proves that the follow-up read of the
+# real console neither waits nor overruns, and that the program answers and
+# ends.
 set(split_token_file "${WORK}/split_token.txt")
 string(SUBSTRING "${long_token}" 0 8190 split_token)
 file(WRITE "${split_token_file}" "${split_token}🎂0619")
