@@ -153,4 +153,12 @@ function(pi_add_hardening_check target)
     VERBATIM)
   add_dependencies(${target} ${arg_EXE} pi-hardening-probe)
   set_target_properties(${target} PROPERTIES PI_CHECK_COMMAND "${command}")
+
+  # A probe that the flags must refuse to compile (tests/release/format_probe.cpp),
+  # for a test to build: PI_FORMAT_PROBE_COMMAND.
+  add_library(pi-format-probe OBJECT EXCLUDE_FROM_ALL "${probe_dir}/format_probe.cpp")
+  target_link_libraries(pi-format-probe PRIVATE pi-hardening)
+  set_target_properties(
+    ${target} PROPERTIES PI_FORMAT_PROBE_COMMAND
+                         "${CMAKE_COMMAND};--build;${CMAKE_BINARY_DIR};--target;pi-format-probe")
 endfunction()

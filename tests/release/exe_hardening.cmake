@@ -230,5 +230,5 @@ if(missing)
   message(FATAL_ERROR "${EXE} lacks hardening:\n  ${list}")
 endif()
 list(JOIN guarded ", " guarded)
-message(STATUS "${EXE}: hardened (${FORMAT}, static ${STATIC}, _FORTIFY_SOURCE=${FORTIFY}); "
+message(STATUS "${EXE}: hardened (${FORMAT}, _FORTIFY_SOURCE=${FORTIFY}); "
                "the stack protector in ${guarded}")
