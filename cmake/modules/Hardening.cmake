@@ -149,7 +149,7 @@ function(pi_add_hardening_check target)
   add_custom_target(
     ${target}
     COMMAND ${command}
-    COMMENT "Reading $<TARGET_FILE_NAME:${arg_EXE}> for its hardening"
+    COMMENT "Reading ${arg_EXE} for its hardening"
     VERBATIM)
   add_dependencies(${target} ${arg_EXE} pi-hardening-probe)
   set_target_properties(${target} PROPERTIES PI_CHECK_COMMAND "${command}")
