@@ -41,69 +41,14 @@ pi_target_has(
   "defined(__GLIBC__) && __GLIBC_PREREQ(2, 34) && (defined(__clang__) ? __clang_major__ >= 9 : __GNUC__ >= 12)"
 )
 
-if(NOT PI_HARDENING)
-  return()
-endif()
-if(NOT PI_TARGET_ELF AND NOT PI_TARGET_PE)
-  message(FATAL_ERROR "PI_HARDENING knows the flags of ELF and Windows targets only: configure "
-                      "with -D PI_HARDENING=OFF")
-endif()
-
-pi_target_has(PI_TARGET_X86_ELF "defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))")
-pi_target_has(PI_TARGET_AARCH64 "defined(__aarch64__)")
-
-# Every target: the stack protector for each function with a local array or a
-# local whose address is taken, format strings checked, and _FORTIFY_SOURCE,
-# which needs optimisation (glibc warns without it), in the optimised builds.
-if(PI_TARGET_FORTIFY_3)
-  set(fortify 3)
-else()
-  set(fortify 2)
-endif()
-set(compile -fstack-protector-strong -Wformat -Werror=format-security
-            "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${fortify}>")
-set(link "")
-
-if(PI_TARGET_ELF)
-  # Position-independent code, which Debian's compilers make by default and
-  # static-pie needs; stack-clash probes for every frame and alloca larger than
-  # a page; control-flow marks where the processor has them.
-  list(APPEND compile -fPIE -fstack-clash-protection)
-  if(PI_TARGET_X86_ELF)
-    list(APPEND compile -fcf-protection)
-  elseif(PI_TARGET_AARCH64)
-    list(APPEND compile -mbranch-protection=standard)
-  endif()
-  # Relocated data read-only once relocated, every symbol bound at start, and
-  # a stack that is not executable whatever an object file asks.
-  list(APPEND link LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
-  # glibc has static-pie where it ships rcrt1.o, its start-up file: Debian 12
-  # on x86-64, arm64 and i386, not on armhf, ppc64el, riscv64 or s390x.
-  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-  check_cxx_source_compiles("int main() { return 0; }" PI_TARGET_STATIC_PIE)
-  unset(CMAKE_REQUIRED_LINK_OPTIONS)
-  if(PI_TARGET_STATIC_PIE)
-    set(PI_STATIC_LINK -static-pie)
-  endif()
-else()
-  # mingw-w64's stack protector and fortified functions are its libssp, which
-  # gcc links when it links with -fstack-protector-strong (statically, as the
-  # Windows trees link everything). ASLR with 64-bit entropy and DEP, asked for
-  # rather than left to the linker's defaults.
-  list(APPEND link -fstack-protector-strong LINKER:--dynamicbase LINKER:--nxcompat
-       LINKER:--high-entropy-va)
-endif()
-
-target_compile_options(pi-hardening INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:${compile}>")
-target_link_options(pi-hardening INTERFACE ${link})
-
 # pi_add_hardening_check(<target> EXE <executable target> LIBRARIES <library target>...)
 # Target <target> reads the executable and the libraries' archives with the
 # target's binutils and fails, naming what is missing, unless they show the
-# hardening: cmake/../tests/release/exe_hardening.cmake has the list. It also
+# hardening: tests/release/exe_hardening.cmake has the list. It also
 # reads the object of tests/release/hardening_probe.cpp, compiled with
 # pi-hardening alone, which shows what the compile flags do. The target's
 # property PI_CHECK_COMMAND is the command, for a test to run the same check.
+# With PI_HARDENING off there is no such target.
 function(pi_add_hardening_check target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "EXE" "LIBRARIES")
   if(NOT PI_HARDENING)
@@ -162,3 +107,62 @@ function(pi_add_hardening_check target)
     ${target} PROPERTIES PI_FORMAT_PROBE_COMMAND
                          "${CMAKE_COMMAND};--build;${CMAKE_BINARY_DIR};--target;pi-format-probe")
 endfunction()
+
+if(NOT PI_HARDENING)
+  return()
+endif()
+if(NOT PI_TARGET_ELF AND NOT PI_TARGET_PE)
+  message(FATAL_ERROR "PI_HARDENING knows the flags of ELF and Windows targets only: configure "
+                      "with -D PI_HARDENING=OFF")
+endif()
+
+pi_target_has(PI_TARGET_X86_ELF "defined(__ELF__) && (defined(__x86_64__) || defined(__i386__))")
+pi_target_has(PI_TARGET_AARCH64 "defined(__aarch64__)")
+
+# Every target: the stack protector for each function with a local array or a
+# local whose address is taken, format strings checked, and _FORTIFY_SOURCE,
+# which needs optimisation (glibc warns without it), in the optimised builds.
+if(PI_TARGET_FORTIFY_3)
+  set(fortify 3)
+else()
+  set(fortify 2)
+endif()
+set(compile -fstack-protector-strong -Wformat -Werror=format-security
+            "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${fortify}>")
+set(link "")
+
+if(PI_TARGET_ELF)
+  # Position-independent code, which Debian's compilers make by default and
+  # static-pie needs; stack-clash probes for every frame and alloca larger than
+  # a page; control-flow marks where the processor has them.
+  list(APPEND compile -fPIE -fstack-clash-protection)
+  if(PI_TARGET_X86_ELF)
+    list(APPEND compile -fcf-protection)
+  elseif(PI_TARGET_AARCH64)
+    list(APPEND compile -mbranch-protection=standard)
+  endif()
+  # Relocated data read-only once relocated, every symbol bound at start, and
+  # a stack that is not executable whatever an object file asks.
+  list(APPEND link LINKER:-z,relro LINKER:-z,now LINKER:-z,noexecstack)
+  # glibc has static-pie where it ships rcrt1.o, its start-up file: Debian 12
+  # on x86-64, arm64 and i386, not on armhf, ppc64el, riscv64 or s390x.
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles("int main() { return 0; }" PI_TARGET_STATIC_PIE)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(PI_TARGET_STATIC_PIE)
+    set(PI_STATIC_LINK -static-pie)
+  endif()
+else()
+  # mingw-w64's stack protector and fortified functions are its libssp, which
+  # gcc links when it links with -fstack-protector-strong (statically, as the
+  # Windows trees link everything). ASLR with 64-bit entropy and DEP, asked for
+  # rather than left to the linker's defaults. No -fstack-clash-protection
+  # (mingw-w64's GCC 12 fails on a frame larger than a page, and Windows code
+  # probes such frames already) and no -fcf-protection (Windows enforces no
+  # IBT): BUILDING.md has the details.
+  list(APPEND link -fstack-protector-strong LINKER:--dynamicbase LINKER:--nxcompat
+       LINKER:--high-entropy-va)
+endif()
+
+target_compile_options(pi-hardening INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:${compile}>")
+target_link_options(pi-hardening INTERFACE ${link})
