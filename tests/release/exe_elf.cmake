@@ -6,8 +6,9 @@
 # attributes name (hard float on armhf, ELFv2 on ppc64el, double-float on
 # riscv64). The toolchain file only names a compiler; this checks what it made.
 # With STATIC, it must also be linked statically: no program interpreter and no
-# dynamic section, so that it runs on any Linux of its processor whatever its
-# libraries.
+# shared library, so that it runs on any Linux of its processor whatever its
+# libraries. A static-pie program has a dynamic section, for its own
+# relocations, without either (exe_hardening.cmake checks the rest).
 
 # <processor> class, byte order, machine, then what else the headers must show.
 set(expected_aarch64 ELF64 "little endian" AArch64)
@@ -45,7 +46,7 @@ foreach(fact IN LISTS expected)
 endforeach()
 
 if(STATIC)
-  if(headers MATCHES "INTERP" OR NOT headers MATCHES "There is no dynamic section")
+  if(headers MATCHES "INTERP" OR headers MATCHES "\\(NEEDED\\)")
     message(FATAL_ERROR "${EXE} is not linked statically:\n${headers}")
   endif()
 endif()

@@ -2,8 +2,9 @@
 #       -P exe_imports.cmake
 #
 # The .exe must run on a bare Windows: it may import only the DLLs every Windows
-# has (KERNEL32.dll and msvcrt.dll), so the C++ runtime, libgcc and winpthreads
-# are linked in statically. It ships stripped, without a symbol table, and with
+# has (KERNEL32.dll and msvcrt.dll; ADVAPI32.dll, whose CryptGenRandom seeds
+# the stack protector's canary in libssp), so the C++ runtime, libgcc,
+# winpthreads and libssp are linked in statically. It ships stripped, without a symbol table, and with
 # the resources a Windows program carries: an icon, a manifest, and a version
 # resource whose numbers and strings are the project's VERSION.
 
@@ -18,8 +19,8 @@ foreach(line IN LISTS lines)
   list(APPEND imports "${dll}")
 endforeach()
 list(SORT imports CASE INSENSITIVE)
-if(NOT imports STREQUAL "KERNEL32.dll;msvcrt.dll")
-  message(FATAL_ERROR "${EXE} imports ${imports}, expected KERNEL32.dll;msvcrt.dll")
+if(NOT imports STREQUAL "ADVAPI32.dll;KERNEL32.dll;msvcrt.dll")
+  message(FATAL_ERROR "${EXE} imports ${imports}, expected ADVAPI32.dll;KERNEL32.dll;msvcrt.dll")
 endif()
 
 execute_process(COMMAND "${OBJDUMP}" -t "${EXE}" OUTPUT_VARIABLE symbols)

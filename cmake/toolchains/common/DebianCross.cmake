@@ -4,8 +4,9 @@
 # Debian's cross compilers for it (package g++-<triple>), their sysroot
 # /usr/<triple>, and as CMAKE_SYSTEM_PROCESSOR the triple's processor, which is
 # what Debian's own builds set (aarch64, arm, i686, powerpc64le, ...). Debian
-# builds each compiler for its port's baseline CPU and ABI, so no flags are
-# needed; tests/release/exe_elf.cmake checks what comes out.
+# builds each compiler for its port's baseline CPU and ABI, so no CPU or ABI
+# flags are needed; tests/release/exe_elf.cmake checks what comes out. The
+# hardening flags are chosen for every target alike (cmake/modules/Hardening.cmake).
 
 function(pi_debian_cross triple)
   string(REGEX MATCH "^[^-]+" processor "${triple}")
