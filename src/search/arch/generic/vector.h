@@ -23,6 +23,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -120,7 +121,9 @@ Words<V> LoadWords(std::string_view needle) {
     char words[kWidth<V>];
     char bytes[kWidth<V>] = {};
     for (int at = 0; at < kWidth<V>; at += 4) {
-      std::memcpy(words + at, needle.data() + k, 4);
+      // Not memcpy: under _FORTIFY_SOURCE=3 GCC 12 no longer folds its checked
+      // form into one broadcast, which doubled a short search's setup.
+      std::copy_n(needle.data() + k, 4, words + at);
       bytes[at + k] = static_cast<char>(0xFF);
     }
     w.word[k] = Load<V>(words);
