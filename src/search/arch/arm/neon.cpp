@@ -23,6 +23,7 @@
 // The word filter's loop takes twice AVX2's loads, compares and ORs for 64
 // bytes of text: twice the registers, each holding half as many words.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
