@@ -164,13 +164,13 @@ function(pi_add_relayed_e2e_tests)
   # at once, or stays open after white space of each width, comes late, a piece
   # at a time, is the whole digit text or 2 GiB offered; output whose reader is
   # gone before the prompt, before the answer or inside it, and lines kept whole.
-  # non-blocking-empty is the one late input that ends in ReadFile's wait: the
-  # writer closes the pipe while the program waits on it, with nothing sent.
   # Left out, as their reads are those of a case here (or of e2e.<case>):
   # - non-blocking-no-white-space and timed-socket-no-white-space: the token
   #   and the close come together after the wait, as in non-blocking-late
   #   then no-line-feed (the socket is the relay's own input; the program reads
   #   a pipe);
+  # - non-blocking-empty: non-blocking-late's wait, in which ReadFile fails at
+  #   the writer's close with nothing read, as at empty-input's;
   # - non-blocking-held-open: non-blocking-late's wait, then line-held-open's
   #   input without an end;
   # - stdin-dev-null and stdin-write-only: the relay's own input, which the
@@ -179,12 +179,11 @@ function(pi_add_relayed_e2e_tests)
   # On a message pipe the new cases read and write as on the anonymous pipe:
   # the whole digit text in pieces as huge-token-left-unread's, a slow writer's
   # bytes as e2e-win-pieces's, and the reader gone inside the answer fails the
-  # same one WriteFile; a message pipe's white space alone (non-blocking-empty)
-  # is its first message, which every case there reads.
+  # same one WriteFile.
   pi_add_relayed_shape(anon RELAY --stdin anon --stdout anon --empty-writes
     CASES birthday no-line-feed empty-input huge-token-left-unread whole-digit-text line-held-open
-          space-held-open non-blocking-late non-blocking-empty slow-writer stdout-closed
-          stdout-reader-gone stdout-reader-gone-mid-answer)
+          space-held-open non-blocking-late slow-writer stdout-closed stdout-reader-gone
+          stdout-reader-gone-mid-answer)
   pi_add_relayed_shape(message RELAY --stdin message --stdout message --empty-writes
                                      --lead-spaces 70000
     CASES birthday no-line-feed ascii-space-held-open nbsp-held-open line-separator-held-open
