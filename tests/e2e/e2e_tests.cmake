@@ -178,12 +178,29 @@ function(pi_add_relayed_e2e_tests)
   target_link_libraries(pi-relay PRIVATE ntdll)
   set(relay ${relayed_EMULATOR} "$<TARGET_FILE:pi-relay>")
   # The pipe cases: input that ends with white space, right after the token or
-  # at once, or stays open after white space of each width, comes late, or is
-  # 2 GiB offered; output whose reader is gone before the prompt or the answer,
-  # and lines kept whole.
+  # at once, or stays open after white space of each width, comes late, a piece
+  # at a time, is the whole digit text or 2 GiB offered; output whose reader is
+  # gone before the prompt, before the answer or inside it, and lines kept whole.
+  # Left out, as their reads are those of a case here (or of e2e.<case>):
+  # - non-blocking-no-white-space and timed-socket-no-white-space: the token
+  #   and the close come together after the wait, as in non-blocking-late
+  #   then no-line-feed (the socket is the relay's own input; the program reads
+  #   a pipe);
+  # - non-blocking-empty: non-blocking-late's wait, in which ReadFile fails at
+  #   the writer's close with nothing read, as at empty-input's;
+  # - non-blocking-held-open: non-blocking-late's wait, then line-held-open's
+  #   input without an end;
+  # - stdin-dev-null and stdin-write-only: the relay's own input, which the
+  #   program never sees; e2e.<case> gives the program those handles, and
+  #   e2e-win-nul.empty-input NUL.
+  # On a message pipe the new cases read and write as on the anonymous pipe:
+  # the whole digit text in pieces as huge-token-left-unread's, a slow writer's
+  # bytes as e2e-win-pieces's, and the reader gone inside the answer fails the
+  # same one WriteFile.
   pi_add_relayed_shape(anon RELAY --stdin anon --stdout anon --empty-writes
-    CASES birthday no-line-feed empty-input huge-token-left-unread line-held-open space-held-open
-          non-blocking-late stdout-closed stdout-reader-gone)
+    CASES birthday no-line-feed empty-input huge-token-left-unread whole-digit-text line-held-open
+          space-held-open non-blocking-late slow-writer stdout-closed stdout-reader-gone
+          stdout-reader-gone-mid-answer)
   pi_add_relayed_shape(message RELAY --stdin message --stdout message --empty-writes
                                      --lead-spaces 70000
     CASES birthday no-line-feed ascii-space-held-open nbsp-held-open line-separator-held-open

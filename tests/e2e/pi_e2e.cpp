@@ -72,6 +72,10 @@ constexpr auto kSlowStart = std::chrono::seconds(1);
 // The receive timeout of a kTimedSocket: well inside kSlowStart, so that a
 // read waiting for the late input fails with EAGAIN first.
 constexpr auto kReceiveTimeout = std::chrono::milliseconds(200);
+// How much of the answer a kClosedMidAnswer reader takes before it goes: one
+// pipe's worth, so that the program is still in the answer's first write, with
+// as much again in the pipe, when that write fails.
+constexpr std::size_t kMidAnswerBytes = 65536;
 // How many bytes of output, beyond those the case expects, the driver keeps
 // before it stops reading and kills the run: a program that writes without end
 // must fail its case, not fill the driver's memory.
@@ -114,9 +118,12 @@ enum class Output {
   kPipe,               // captured and compared
   kClosed,             // file descriptor 1 is not open
   kClosedAfterPrompt,  // a pipe whose reader goes away after the prompt line
-  kSlowNonBlock,       // non-blocking, read from kSlowStart after the prompt
-  kFile,               // a file, so that a file-size limit applies to it
-  kRecords,            // a socket that keeps each write a record of its own, read as it comes
+  // A pipe whose reader goes away after the prompt line and the next
+  // kMidAnswerBytes bytes, read exactly: in the middle of a longer answer.
+  kClosedMidAnswer,
+  kSlowNonBlock,  // non-blocking, read from kSlowStart after the prompt
+  kFile,          // a file, so that a file-size limit applies to it
+  kRecords,       // a socket that keeps each write a record of its own, read as it comes
 };
 
 // A resource limit the program runs under, set as the shell's ulimit sets it.
@@ -153,6 +160,10 @@ struct Case {
   // The bytes only kSlowStart after the prompt, so that the program finds
   // nothing to read first.
   bool late = false;
+  // Where not 0, the bytes (not the digits before them) go out one per write,
+  // this far apart, as from a slow writer: each read returns a piece of the
+  // input, and only the last read of no bytes its end.
+  std::chrono::milliseconds piece_gap{0};
   bool non_blocking = false;  // standard input handed over in non-blocking mode
   // Errors strace makes the program's calls return, one `-e inject=` each,
   // separated by spaces ("read:error=EINTR:when=1": the first read fails with
@@ -205,6 +216,15 @@ const Case kCases[] = {
     // Nothing to compare: the checks are the status, stderr and the pause.
     {.name = "stdout-closed", .bytes = "20000619\n", .output = Output::kClosed},
     {.name = "stdout-reader-gone", .bytes = "20000619\n", .output = Output::kClosedAfterPrompt},
+    // The reader gone inside the answer's first write, 1 MB of digits echoed:
+    // the write fails after a part went out, and the rest is dropped like any
+    // failed write's.
+    {.name = "stdout-reader-gone-mid-answer",
+     .digits = 1'000'000,
+     .bytes = "\n",
+     .output = Output::kClosedMidAnswer,
+     .echoes_digits = true,
+     .answer = kAtZero},
     // A token of 2 GiB offered, which the program must stop reading once its
     // first 4 KiB are nowhere in the digits (a pipe's and two reads' worth
     // later), within the 95 MiB of digits that the search touches and a few
@@ -215,6 +235,19 @@ const Case kCases[] = {
      .max_rss_kib = 120L * 1024,
      .max_input_read = std::size_t{1} << 20},
     {.name = "stdin-file", .input = Input::kFile, .bytes = "20000619\n", .answer = kBirthday},
+    // A read that returns less than its buffer is no end: the token a byte at
+    // a time, 30 ms apart.
+    {.name = "slow-writer",
+     .bytes = "20000619\n",
+     .answer = kBirthday,
+     .piece_gap = std::chrono::milliseconds(30)},
+    // The whole digit text as the token, and a line feed: found at 0, echoed
+    // whole.
+    {.name = "whole-digit-text",
+     .digits = kAllDigits,
+     .bytes = "\n",
+     .echoes_digits = true,
+     .answer = kAtZero},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
     {.name = "line-held-open", .bytes = "20000619\n", .answer = kBirthday, .held_open = true},
@@ -578,6 +611,9 @@ std::string Expected(const Case& c, const std::string& digits) {
   if (c.output == Output::kFile) {
     expected.resize(std::min(expected.size(), static_cast<std::size_t>(c.limit_value) * 512));
   }
+  if (c.output == Output::kClosedMidAnswer) {
+    expected.resize(std::min(expected.size(), kPromptLine.size() + kMidAnswerBytes));
+  }
   return expected;
 }
 
@@ -751,6 +787,8 @@ struct Received {
   std::optional<double> cpu_at_last_byte;  // the writer's CPU time then, where known
   // The most bytes kept; past them the reading stops, and `overflowed` says so.
   std::size_t keep_at_most = std::string::npos;
+  // Where the reading stops, no byte more read, as a reader that leaves there.
+  std::size_t stop_at = std::string::npos;
   bool overflowed = false;
 };
 
@@ -760,8 +798,10 @@ struct Received {
 void Receive(int fd, Clock::time_point start, Received& received, bool first_line_only = false,
              pid_t pid = 0) {
   char buffer[65536];
-  while (!received.overflowed) {
-    const ssize_t got = read(fd, buffer, first_line_only ? 1 : sizeof buffer);
+  while (!received.overflowed && received.bytes.size() < received.stop_at) {
+    const ssize_t got = read(
+        fd, buffer,
+        first_line_only ? 1 : std::min(sizeof buffer, received.stop_at - received.bytes.size()));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && errno == EAGAIN) {  // a pty's controlling side, non-blocking
       pollfd ready = {.fd = fd, .events = POLLIN, .revents = 0};
@@ -1034,6 +1074,17 @@ std::string Start(const Case& c, const std::string& digits, const std::vector<st
   return "";
 }
 
+// Writes the case's bytes, at once or a piece at a time (piece_gap); false
+// once the program has stopped reading.
+bool WriteBytes(const Case& c, int fd, std::size_t& written, const std::atomic<bool>& gone) {
+  if (c.piece_gap.count() == 0) return WriteAll(fd, c.bytes, &written, &gone);
+  for (std::size_t k = 0; k < c.bytes.size(); ++k) {
+    if (k > 0) std::this_thread::sleep_for(c.piece_gap);
+    if (!WriteAll(fd, c.bytes.substr(k, 1), &written, &gone)) return false;
+  }
+  return true;
+}
+
 // Writes the case's input to the program's standard input, then ends it; an
 // input held open, or at a pty, ends only once the program has, or after
 // kHeldOpenLimit. Returns when the input's last byte went out, where the
@@ -1058,7 +1109,7 @@ std::optional<Clock::time_point> Feed(const Case& c, const std::string& digits, 
       if (ReadDigits(
               digits, c.digits,
               [&](std::string_view piece) { return WriteAll(fd, piece, &written, &exit.gone); }) &&
-          WriteAll(fd, c.bytes, &written, &exit.gone)) {
+          WriteBytes(c, fd, written, exit.gone)) {
         end = Clock::now();
       }
       break;
@@ -1207,10 +1258,14 @@ Outcome Collect(const Case& c, const std::string& digits, Child& child, std::siz
     }
     exit.changed.notify_all();
   });
-  if (c.output == Output::kClosedAfterPrompt) {
+  if (c.output == Output::kClosedAfterPrompt || c.output == Output::kClosedMidAnswer) {
     // The prompt comes before the program reads anything, so the reader can
     // leave before the answer is written.
     Receive(child.out, child.start, outcome.out, true);
+    if (c.output == Output::kClosedMidAnswer) {
+      outcome.out.stop_at = outcome.out.bytes.size() + kMidAnswerBytes;
+      Receive(child.out, child.start, outcome.out);
+    }
     CloseFd(child.out);
   }
   if (c.output == Output::kClosed) CloseFd(child.out);
