@@ -193,14 +193,18 @@ function(pi_add_relayed_e2e_tests)
   # - stdin-dev-null and stdin-write-only: the relay's own input, which the
   #   program never sees; e2e.<case> gives the program those handles, and
   #   e2e-win-nul.empty-input NUL.
+  # The whole digit text goes through the relay with one digit more
+  # (whole-digit-text-and-one): all of it read, with a short answer. Echoed
+  # whole, the 100 MB would cross the relay twice more, which took wine on two
+  # busy cores past the answer's 10 s.
   # On a message pipe the new cases read and write as on the anonymous pipe:
   # the whole digit text in pieces as huge-token-left-unread's, a slow writer's
   # bytes as e2e-win-pieces's, and the reader gone inside the answer fails the
   # same one WriteFile.
   pi_add_relayed_shape(anon RELAY --stdin anon --stdout anon --empty-writes
-    CASES birthday no-line-feed empty-input huge-token-left-unread whole-digit-text line-held-open
-          space-held-open non-blocking-late slow-writer stdout-closed stdout-reader-gone
-          stdout-reader-gone-mid-answer)
+    CASES birthday no-line-feed empty-input huge-token-left-unread whole-digit-text-and-one
+          line-held-open space-held-open non-blocking-late slow-writer stdout-closed
+          stdout-reader-gone stdout-reader-gone-mid-answer)
   pi_add_relayed_shape(message RELAY --stdin message --stdout message --empty-writes
                                      --lead-spaces 70000
     CASES birthday no-line-feed ascii-space-held-open nbsp-held-open line-separator-held-open

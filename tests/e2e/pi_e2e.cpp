@@ -248,6 +248,9 @@ const Case kCases[] = {
      .bytes = "\n",
      .echoes_digits = true,
      .answer = kAtZero},
+    // The whole digit text and one digit more: all of it read, and not found,
+    // with no long answer to write.
+    {.name = "whole-digit-text-and-one", .digits = kAllDigits, .bytes = "1\n", .answer = kNotFound},
     // The answer must not wait for more than the line that ends the token, even
     // when that line's last character could have begun a longer white space.
     {.name = "line-held-open", .bytes = "20000619\n", .answer = kBirthday, .held_open = true},
